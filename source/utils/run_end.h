@@ -1,0 +1,18 @@
+#pragma once
+
+// The one way a run ends early: flush both streams and leave at once with the given status,
+// without unwinding what is still alive (nothing has been written by then).
+namespace Utility
+{
+    enum class ExitStatus : int
+    {
+        Success = 0,
+        Failure = 1,
+        Usage = 2
+    };
+
+    [[noreturn]] void EndRun(ExitStatus inStatus);
+
+    // Ends a run after its failure message ("ERROR: ...", "Song is too complex ...") has been written.
+    [[noreturn]] inline void EndFailedRun() { EndRun(ExitStatus::Failure); }
+}
