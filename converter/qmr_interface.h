@@ -1,0 +1,144 @@
+#pragma once
+
+// The converters' single way into a song: owns the memory image with the loaded driver and the
+// order list and sequence sources, and offers table, command, sequence and saving operations.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Foundation
+{
+    class IPlatform;
+}
+
+namespace Emulation
+{
+    class CPUMemory;
+}
+
+namespace Editor
+{
+    class DriverInfo;
+    class DriverState;
+    class DataSourceTable;
+    class DataSourceOrderList;
+    class DataSourceSequence;
+}
+
+namespace QMR
+{
+    class Interface
+    {
+    public:
+        // Number of table kinds: 0 instruments, 1 commands, 2 "Wave", 3 "Pulse", 4 "Filter",
+        // 5 "HR", 6 "Arp", 7 "Tempo", 8 "Init".
+        static constexpr int TableKindCount = 9;
+
+        // What the interface reads once from a loaded driver.
+        struct DriverDetails
+        {
+            std::string m_DriverName;
+            unsigned char m_DriverVersionMajor = 0;
+            unsigned char m_DriverVersionMinor = 0;
+            int m_TrackCount = 0;
+            int m_SequenceCount = 0;
+            int m_TableColumnCount[TableKindCount] = {};
+        };
+
+        // How the rows of a table group into runs that end in a wrap-marker row.
+        struct WrapFormat
+        {
+            int m_MarkerColumn = -1;                    // -1: the table has no wrap markers
+            std::vector<unsigned char> m_MarkerValues;  // byte values that count as a marker
+            int m_TargetColumn = -1;                    // -1: a marker row holds no target
+            unsigned char m_TargetMask = 0xff;          // bits of the target cell that form the row
+        };
+
+        // One driver table looked up by kind: a source holding its contents and a copy of its
+        // definition. m_Table is null and m_Name empty when the driver has no table of the kind.
+        struct TableData
+        {
+            std::shared_ptr<Editor::DataSourceTable> m_Table;
+
+            unsigned char m_Type = 0;
+            unsigned char m_ID = 0;
+            unsigned char m_TextFieldSize = 0;
+            std::string m_Name;
+            unsigned char m_DataLayout = 0;
+            bool m_EnableInsertDelete = false;
+            bool m_LayoutVertically = false;
+            unsigned char m_InsertDeleteRuleID = 0;
+            unsigned char m_ActionRuleID = 0;
+            unsigned char m_ColorRuleID = 0;
+            unsigned short m_Address = 0;
+            unsigned short m_ColumnCount = 0;
+            unsigned short m_RowCount = 0;
+            unsigned char m_VisibleRowCount = 0;
+        };
+
+        // A snapshot of the used part of a table, row by row.
+        struct Table
+        {
+            std::string m_Name;
+            int m_ColumnCount = 0;
+            int m_UsedRowCount = 0;
+            std::vector<unsigned char> m_Bytes;
+        };
+
+        explicit Interface(Foundation::IPlatform* inPlatform);
+        ~Interface();
+
+        Interface(const Interface&) = delete;
+        Interface& operator=(const Interface&) = delete;
+
+        // Driver loading and details
+        bool LoadFile(const std::string& inFileName);
+        std::string GetDriverName() const;
+        TableData GetTableData(int inKind) const;
+        const Editor::DriverInfo& GetDriverInfo() const;
+
+        // Tables
+        bool IsTableSupported(int inKind, bool inEndRunIfMissing) const;
+        Table GetTable(int inKind) const;
+        int GetLastUnusedRow(const std::shared_ptr<Editor::DataSourceTable>& inTable) const;
+        int GetCount(int inKind) const;
+        WrapFormat GetWrapFormat(int inKind) const;
+        bool EditTableRow(int inKind, int inRow, std::vector<unsigned char> inBytes);
+        bool EditTableRowText(int inKind, int inRow, const std::string& inText);
+        int AppendToTable(int inKind, const std::vector<unsigned char>& inRow);
+        int AppendToTable(int inKind, const std::vector<std::vector<unsigned char>>& inCluster);
+        void PushTableToSource(TableData inTableData);
+
+        // Command types and names
+        bool IsCommandSupported(unsigned char inCommandType, bool inWarn);
+        std::string GetCommandName(unsigned char inCommandType);
+
+        // Sequences and order lists
+        bool AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes);
+        bool AppendToOrderList(int inTrack, std::vector<unsigned char> inBytes);
+
+        // Writing the music data and saving the song file
+        bool PushAllDataToMemory(bool inConvertWraps);
+        bool SaveFile(const std::string& inFileName);
+
+    private:
+        void ParseDriverDetails();
+        void InitData();
+
+        Foundation::IPlatform* m_Platform;
+        std::shared_ptr<Emulation::CPUMemory> m_CPUMemory;
+        std::shared_ptr<Editor::DriverInfo> m_DriverInfo;
+        std::shared_ptr<Editor::DriverState> m_DriverState;
+        std::vector<std::shared_ptr<Editor::DataSourceOrderList>> m_OrderLists;
+        std::vector<std::shared_ptr<Editor::DataSourceSequence>> m_Sequences;
+        std::vector<unsigned char> m_SupportedCommandTypes;
+        std::map<unsigned char, std::string> m_CommandNames;
+        DriverDetails m_DriverDetails;
+        WrapFormat m_WrapFormats[TableKindCount];
+        int m_CommandTypeColumn = 0;
+        unsigned char m_CommandTypeMask = 0xff;
+        std::vector<unsigned char> m_WarnedCommandTypes;
+    };
+}
