@@ -16,21 +16,24 @@ namespace
     class DriverLocationTest : public testing::Test
     {
     protected:
-        void SetUp() override
+        DriverLocationTest()
+            : m_Bin(Made(m_Root.PathOf("bin")))
+            , m_InWork(Made(m_Root.PathOf("work")))
         {
-            m_Previous = fs::current_path();
-            fs::create_directories(m_Root.PathOf("bin"));
-            fs::create_directories(m_Root.PathOf("work"));
-            fs::current_path(m_Root.PathOf("work"));
         }
 
-        void TearDown() override { fs::current_path(m_Previous); }
+        static std::string Made(const std::string& inDirectory)
+        {
+            fs::create_directories(inDirectory);
+            return inDirectory;
+        }
 
-        std::string Bin() const { return m_Root.PathOf("bin"); }
+        const std::string& Bin() const { return m_Bin; }
         void PlaceDriver(const std::string& inDirectory) const { m_Root.WriteFile(inDirectory + "/drivers/qmrdriver11_00.prg", "driver"); }
 
         TestSupport::TempDirectory m_Root;
-        fs::path m_Previous;
+        std::string m_Bin;
+        TestSupport::CurrentDirectoryChange m_InWork;
     };
 
     TEST_F(DriverLocationTest, CandidatesInOrderOfPrecedence)

@@ -182,13 +182,14 @@ namespace
 
     TEST_F(ConverterRun, UnreadableWorkingDirectoryIsReported)
     {
-        const fs::path previous = fs::current_path();
         const std::string gone = m_Work.PathOf("gone");
         fs::create_directory(gone);
-        fs::current_path(gone);
-        fs::remove(gone);
-        const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram(QMR_CONVERTER_PATH, { "song.mod" });
-        fs::current_path(previous);
+        TestSupport::ProgramOutcome outcome;
+        {
+            const TestSupport::CurrentDirectoryChange inGone(gone);
+            fs::remove(gone);
+            outcome = TestSupport::RunProgram(QMR_CONVERTER_PATH, { "song.mod" });
+        }
 
         EXPECT_EQ(AfterBanner(outcome.m_Output), "");
         EXPECT_EQ(outcome.m_Errors, "ERROR: Could not read the working directory: No such file or directory.\n");

@@ -56,6 +56,18 @@ namespace TestSupport
         return names;
     }
 
+    CurrentDirectoryChange::CurrentDirectoryChange(const std::string& inPath)
+        : m_Previous(std::filesystem::current_path().string())
+    {
+        std::filesystem::current_path(inPath);
+    }
+
+    CurrentDirectoryChange::~CurrentDirectoryChange()
+    {
+        std::error_code error;
+        std::filesystem::current_path(m_Previous, error);
+    }
+
     std::vector<unsigned char> ReadWholeFile(const std::string& inFileName)
     {
         std::ifstream file(inFileName, std::ios::binary);

@@ -29,6 +29,20 @@ namespace TestSupport
         std::string m_Path;
     };
 
+    // Makes a directory the current one for as long as it lives, then returns to the old one.
+    class CurrentDirectoryChange
+    {
+    public:
+        explicit CurrentDirectoryChange(const std::string& inPath);
+        ~CurrentDirectoryChange();
+
+        CurrentDirectoryChange(const CurrentDirectoryChange&) = delete;
+        CurrentDirectoryChange& operator=(const CurrentDirectoryChange&) = delete;
+
+    private:
+        std::string m_Previous;
+    };
+
     // The whole content of a file; empty when it cannot be read.
     std::vector<unsigned char> ReadWholeFile(const std::string& inFileName);
 }

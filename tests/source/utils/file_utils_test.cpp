@@ -243,12 +243,8 @@ namespace
     {
         TestSupport::TempDirectory directory;
         const std::string file = directory.WriteFile("a.qmr", "x");
-        const std::filesystem::path previous = std::filesystem::current_path();
-        std::filesystem::current_path(directory.GetPath());
-        const bool same = Utility::IsSameFile("a.qmr", file);
-        const bool different = Utility::IsSameFile("a.mod", file);
-        std::filesystem::current_path(previous);
-        EXPECT_TRUE(same);
-        EXPECT_FALSE(different);
+        const TestSupport::CurrentDirectoryChange inDirectory(directory.GetPath());
+        EXPECT_TRUE(Utility::IsSameFile("a.qmr", file));
+        EXPECT_FALSE(Utility::IsSameFile("a.mod", file));
     }
 }

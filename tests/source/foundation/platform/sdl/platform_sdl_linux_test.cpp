@@ -20,14 +20,6 @@ namespace
     class PlatformSDLLinuxTest : public testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            m_Previous = fs::current_path();
-            fs::current_path(m_WorkingDirectory.GetPath());
-        }
-
-        void TearDown() override { fs::current_path(m_Previous); }
-
         static std::vector<std::string> DriveNames(const Foundation::IPlatform& inPlatform)
         {
             std::vector<std::string> names;
@@ -37,7 +29,7 @@ namespace
         }
 
         TestSupport::TempDirectory m_WorkingDirectory;
-        fs::path m_Previous;
+        TestSupport::CurrentDirectoryChange m_InWorkingDirectory { m_WorkingDirectory.GetPath() };
     };
 
     TEST_F(PlatformSDLLinuxTest, DriveListWithHomeDirectory)
