@@ -7,6 +7,7 @@ PREFIX ?= /usr/local
 
 demo: build
 	./$(BUILD_DIR)/QMRConverter examples/demo.mod
+	./$(BUILD_DIR)/QMRConverter examples/demo.sng
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
