@@ -13,86 +13,71 @@ namespace Converter
         return inPosition <= m_Size && inCount <= m_Size - inPosition;
     }
 
-    bool SngSong::ReadOrderLists(std::vector<SngBytes>& outLists)
+    template <typename Run>
+    bool SngSong::ReadRuns(int inCountFactor, int inUnitSize, int inTrailerSize, std::vector<Run>& outRuns)
     {
         if (!Holds(m_Position, 1))
             return false;
 
-        const int list_count = m_Data[m_Position] * ChannelCount;
-        std::vector<SngBytes> lists;
-        lists.reserve(list_count);
+        const int count = m_Data[m_Position] * inCountFactor;
+        std::vector<Run> runs;
+        runs.reserve(count);
 
-        // Each list: length L, L entries, one restart byte.
         std::size_t position = m_Position + 1;
-        for (int list = 0; list < list_count; ++list)
+        for (int run = 0; run < count; ++run)
         {
             if (!Holds(position, 1))
                 return false;
             const int length = m_Data[position];
-            if (!Holds(position + 1, length + 1))
+            const std::size_t size = static_cast<std::size_t>(length) * inUnitSize + inTrailerSize;
+            if (!Holds(position + 1, size))
                 return false;
-            lists.push_back({ m_Data + position + 1, length });
-            position += length + 2;
+            runs.push_back({ length, m_Data + position + 1 });
+            position += 1 + size;
         }
 
         m_Position = position;
-        outLists.swap(lists);
+        outRuns.swap(runs);
         return true;
     }
 
-    bool SngSong::ReadInstruments(SngInstruments& outInstruments)
+    bool SngSong::ReadOrderLists(std::vector<SngBytes>& outLists)
+    {
+        // Each list: length L, L entries, one restart byte.
+        return ReadRuns(ChannelCount, 1, 1, outLists);
+    }
+
+    bool SngSong::ReadBlock(int inUnitSize, int& outCount, const unsigned char*& outData)
     {
         if (!Holds(m_Position, 1))
             return false;
 
         const int count = m_Data[m_Position];
-        if (!Holds(m_Position + 1, static_cast<std::size_t>(count) * SngInstruments::RecordSize))
+        const std::size_t size = static_cast<std::size_t>(count) * inUnitSize;
+        if (!Holds(m_Position + 1, size))
             return false;
 
-        outInstruments = { count, m_Data + m_Position + 1 };
-        m_Position += 1 + static_cast<std::size_t>(count) * SngInstruments::RecordSize;
+        outCount = count;
+        outData = m_Data + m_Position + 1;
+        m_Position += 1 + size;
         return true;
+    }
+
+    bool SngSong::ReadInstruments(SngInstruments& outInstruments)
+    {
+        return ReadBlock(SngInstruments::RecordSize, outInstruments.m_Count, outInstruments.m_Records);
     }
 
     bool SngSong::ReadTable(SngTable& outTable)
     {
-        if (!Holds(m_Position, 1))
+        if (!ReadBlock(2, outTable.m_RowCount, outTable.m_Left))
             return false;
-
-        const int row_count = m_Data[m_Position];
-        if (!Holds(m_Position + 1, 2 * static_cast<std::size_t>(row_count)))
-            return false;
-
-        const unsigned char* left = m_Data + m_Position + 1;
-        outTable = { row_count, left, left + row_count };
-        m_Position += 1 + 2 * static_cast<std::size_t>(row_count);
+        outTable.m_Right = outTable.m_Left + outTable.m_RowCount;
         return true;
     }
 
     bool SngSong::ReadPatterns(std::vector<SngPattern>& outPatterns)
     {
-        if (!Holds(m_Position, 1))
-            return false;
-
-        const int pattern_count = m_Data[m_Position];
-        std::vector<SngPattern> patterns;
-        patterns.reserve(pattern_count);
-
-        std::size_t position = m_Position + 1;
-        for (int pattern = 0; pattern < pattern_count; ++pattern)
-        {
-            if (!Holds(position, 1))
-                return false;
-            const int row_count = m_Data[position];
-            const std::size_t size = static_cast<std::size_t>(row_count) * SngPattern::RowSize;
-            if (!Holds(position + 1, size))
-                return false;
-            patterns.push_back({ row_count, m_Data + position + 1 });
-            position += 1 + size;
-        }
-
-        m_Position = position;
-        outPatterns.swap(patterns);
-        return true;
+        return ReadRuns(1, SngPattern::RowSize, 0, outPatterns);
     }
 }

@@ -11,8 +11,8 @@ namespace Converter
     // A stretch of the song buffer.
     struct SngBytes
     {
-        const unsigned char* m_Data = nullptr;
         int m_Size = 0;
+        const unsigned char* m_Data = nullptr;
 
         unsigned char operator[](int inIndex) const { return m_Data[inIndex]; }
     };
@@ -77,6 +77,12 @@ namespace Converter
 
         // Whether inCount bytes from inPosition lie within the buffer.
         bool Holds(std::size_t inPosition, std::size_t inCount) const;
+        // Reads a count byte (times inCountFactor) and that many runs, each a length byte L and
+        // L * inUnitSize + inTrailerSize bytes; a run is made from L and the bytes after its length byte.
+        // Reads a count byte n and n * inUnitSize bytes after it.
+        bool ReadBlock(int inUnitSize, int& outCount, const unsigned char*& outData);
+        template <typename Run>
+        bool ReadRuns(int inCountFactor, int inUnitSize, int inTrailerSize, std::vector<Run>& outRuns);
 
         const unsigned char* m_Data;
         std::size_t m_Size;

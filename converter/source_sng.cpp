@@ -4,8 +4,10 @@
 #include "converter/sng_filter_compaction.h"
 #include "converter/sng_pattern_converter.h"
 #include "runtime/editor/datasources/datasource_table.h"
+#include "runtime/editor/driver/driver_info.h"
 #include "utils/run_end.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -58,6 +60,8 @@ namespace Converter
         constexpr unsigned char FilterFlag = 0x40;
         constexpr unsigned char TestGateFlag = 0x10;
 
+        constexpr const char* TooManySequences = "\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.";
+
         [[noreturn]] void EndWithError(const char* inMessage)
         {
             std::cerr << inMessage << std::flush;
@@ -107,6 +111,9 @@ namespace Converter
         if (!inSong.ReadOrderLists(lists))
             EndTruncated();
 
+        // Pattern numbers from here on have no sequence in the driver.
+        const int sequence_limit = std::min<int>(FirstUnplayablePattern, m_Interface->GetDriverInfo().GetMusicData().m_SequenceCount);
+
         // Only the first subtune is converted; the lists of the others are only walked.
         const int converted_count = std::min(static_cast<int>(lists.size()), SngSong::ChannelCount);
         for (int track = 0; track < converted_count; ++track)
@@ -121,8 +128,8 @@ namespace Converter
                     transposition = static_cast<unsigned char>(value - TranspositionOffset);
                 else if (value >= FirstRepeat)
                     repeat_count = (value & 0x0f) + 1;
-                else if (value >= FirstUnplayablePattern)
-                    EndWithError("\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.");
+                else if (value >= sequence_limit)
+                    EndWithError(TooManySequences);
                 else
                 {
                     for (int repeat = 0; repeat < repeat_count; ++repeat)
@@ -316,7 +323,7 @@ namespace Converter
         if (!inSong.ReadPatterns(patterns))
             EndTruncated();
         if (patterns.size() > MaxPatternCount)
-            EndWithError("\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.");
+            EndWithError(TooManySequences);
 
         SngPatternConverter converter(*m_Interface, m_Roster, m_Envelopes, m_Speeds);
         for (int index = 0; index < static_cast<int>(patterns.size()); ++index)

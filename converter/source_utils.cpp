@@ -49,7 +49,7 @@ namespace Converter
         return m_SourceType;
     }
 
-    bool SourceUtils::Convert(int /*inLeftOutChannel*/, int /*inTransposition*/)
+    bool SourceUtils::Convert(int /*inLeftOutChannel*/, int inTransposition)
     {
         if (!m_IsIdentified)
             Identify();
@@ -61,6 +61,8 @@ namespace Converter
             return true;
         case SourceType::Sng:
             ReportFormat("  SNG format from GoatTracker 2 detected.\n");
+            m_SngConverter = std::make_unique<SourceSng>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
+            m_SngConverter->Convert(inTransposition);
             return true;
         case SourceType::Unidentified:
             break;

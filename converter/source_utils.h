@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "converter/source_sng.h"
+
 namespace QMR
 {
     class Interface;
@@ -52,5 +54,6 @@ namespace Converter
         std::unique_ptr<unsigned char[]> m_SourceBuffer;
         long long m_SourceSize = 0;
         const unsigned char* m_SourceData = nullptr;
+        std::unique_ptr<SourceSng> m_SngConverter;
     };
 }

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,10 +55,11 @@ namespace
 
         Bytes TableRow(int inKind, int inRow) const
         {
-            const QMR::Interface::TableData data = m_Song->GetTableData(inKind);
-            Bytes row;
-            for (int column = 0; column < data.m_Table->GetColumnCount(); ++column)
-                row.push_back((*data.m_Table)[inRow * data.m_Table->GetColumnCount() + column]);
+            // Rows past the used ones are all zero.
+            const QMR::Interface::Table table = m_Song->GetTable(inKind);
+            Bytes row(table.m_ColumnCount, 0);
+            if (inRow < table.m_UsedRowCount)
+                std::copy_n(table.m_Bytes.begin() + inRow * table.m_ColumnCount, table.m_ColumnCount, row.begin());
             return row;
         }
 

@@ -23,27 +23,9 @@ namespace TestSupport
         return *this;
     }
 
-    SngBuilder& SngBuilder::Wave(const TableRows& inRows)
+    SngBuilder& SngBuilder::Table(int inIndex, const TableRows& inRows)
     {
-        m_Tables[0] = inRows;
-        return *this;
-    }
-
-    SngBuilder& SngBuilder::Pulse(const TableRows& inRows)
-    {
-        m_Tables[1] = inRows;
-        return *this;
-    }
-
-    SngBuilder& SngBuilder::Filter(const TableRows& inRows)
-    {
-        m_Tables[2] = inRows;
-        return *this;
-    }
-
-    SngBuilder& SngBuilder::Speed(const TableRows& inRows)
-    {
-        m_Tables[3] = inRows;
+        m_Tables[inIndex] = inRows;
         return *this;
     }
 

@@ -55,10 +55,10 @@ namespace TestSupport
         // Three order lists for one subtune; the end mark and a restart byte of 0 are added to each.
         SngBuilder& Subtune(const Bytes& inChannel1, const Bytes& inChannel2, const Bytes& inChannel3);
         SngBuilder& Instrument(const SngInstrument& inInstrument);
-        SngBuilder& Wave(const TableRows& inRows);
-        SngBuilder& Pulse(const TableRows& inRows);
-        SngBuilder& Filter(const TableRows& inRows);
-        SngBuilder& Speed(const TableRows& inRows);
+        SngBuilder& Wave(const TableRows& inRows) { return Table(0, inRows); }
+        SngBuilder& Pulse(const TableRows& inRows) { return Table(1, inRows); }
+        SngBuilder& Filter(const TableRows& inRows) { return Table(2, inRows); }
+        SngBuilder& Speed(const TableRows& inRows) { return Table(3, inRows); }
         // A pattern of the given rows; the end row is added.
         SngBuilder& Pattern(const std::vector<SngRow>& inRows);
 
@@ -67,6 +67,7 @@ namespace TestSupport
         std::array<std::size_t, SectionCount> SectionOffsets() const;
 
     private:
+        SngBuilder& Table(int inIndex, const TableRows& inRows);
         static void AppendTable(Bytes& ioBytes, const TableRows& inRows);
 
         std::vector<std::array<Bytes, 3>> m_Subtunes;
