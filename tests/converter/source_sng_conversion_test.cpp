@@ -1,6 +1,5 @@
 #include "converter/qmr_interface.h"
 #include "converter/source_sng.h"
-#include "runtime/editor/driver/driver_info.h"
 #include "support/sng_builder.h"
 #include "support/song_file_reader.h"
 #include "support/temp_directory.h"
@@ -50,21 +49,12 @@ namespace
     {
         std::string m_Output;
         std::string m_Errors;
-        std::unique_ptr<QMR::Interface> m_Song;
-        std::unique_ptr<TestSupport::SongFileReader> m_Reader;
+        std::unique_ptr<TestSupport::LoadedSong> m_Loaded;
 
-        Bytes TableRow(int inKind, int inRow) const
-        {
-            // Rows past the used ones are all zero.
-            const QMR::Interface::Table table = m_Song->GetTable(inKind);
-            Bytes row(table.m_ColumnCount, 0);
-            if (inRow < table.m_UsedRowCount)
-                std::copy_n(table.m_Bytes.begin() + inRow * table.m_ColumnCount, table.m_ColumnCount, row.begin());
-            return row;
-        }
-
-        std::vector<Event> Sequence(int inIndex) const { return m_Reader->Sequence(inIndex); }
-        std::vector<Entry> OrderList(int inTrack) const { return m_Reader->OrderList(inTrack); }
+        Bytes TableRow(int inKind, int inRow) const { return m_Loaded->TableRow(inKind, inRow); }
+        std::vector<Event> Sequence(int inIndex) const { return m_Loaded->GetReader().Sequence(inIndex); }
+        std::vector<Entry> OrderList(int inTrack) const { return m_Loaded->GetReader().OrderList(inTrack); }
+        int CommandCount() const { return m_Loaded->GetSong().GetCount(1); }
 
         // The command table row that an event names.
         Bytes CommandOf(const Event& inEvent) const { return TableRow(1, inEvent[1]); }
@@ -90,16 +80,11 @@ namespace
             result.m_Errors = testing::internal::GetCapturedStderr();
             EXPECT_TRUE(saved);
 
-            result.m_Song = std::make_unique<QMR::Interface>(&m_Platform);
-            EXPECT_TRUE(result.m_Song->LoadFile(m_Directory.PathOf("song.qmr")));
-            const auto& music = result.m_Song->GetDriverInfo().GetMusicData();
-            result.m_Reader = std::make_unique<TestSupport::SongFileReader>(TestSupport::ReadWholeFile(m_Directory.PathOf("song.qmr")),
-                                                                            music.m_OrderListTrack1Address, music.m_OrderListSize,
-                                                                            music.m_Sequence00Address, music.m_SequenceSize);
+            result.m_Loaded = std::make_unique<TestSupport::LoadedSong>(m_Directory.PathOf("song.qmr"));
+            EXPECT_TRUE(result.m_Loaded->IsLoaded());
             return result;
         }
 
-        TestSupport::TestPlatform m_Platform;
         TestSupport::TempDirectory m_Directory;
     };
 
@@ -234,7 +219,7 @@ namespace
             const Converted song = Convert(builder);
             EXPECT_EQ(song.TableRow(1, 0), Bytes(3, 0x00)) << speed_rows;
             EXPECT_EQ(song.TableRow(1, speed_rows + 1), (Bytes{ 0x02, 0x80, 0x00 })) << speed_rows;
-            EXPECT_EQ(song.m_Song->GetCount(1), speed_rows + 2) << speed_rows;
+            EXPECT_EQ(song.CommandCount(), speed_rows + 2) << speed_rows;
             EXPECT_THAT(song.m_Output, HasSubstr("\n\n  GT2 commands used:       \n  QMR commands allocated:  " + std::to_string(speed_rows + 2) + "\n"));
         }
     }
@@ -266,7 +251,7 @@ namespace
         EXPECT_EQ(song.Sequence(0), (std::vector<Event>{ { 0x01, 0x80, 0x10 }, { 0x80, 0x80, 0x11 }, { 0x80, 0x80, 0x12 }, { 0x80, 0x80, 0x7e },
                                                          { 0x80, 0x80, 0x7e }, { 0x80, 0x80, 0x13 }, { 0x80, 0x80, 0x14 } }));
         EXPECT_THAT(song.m_Output, HasSubstr("  GT2 commands used:       13xx 1xx \n"));
-        EXPECT_EQ(song.m_Song->GetCount(1), FirstAppendedCommand);
+        EXPECT_EQ(song.CommandCount(), FirstAppendedCommand);
     }
 
     TEST_F(SngConversionTest, SlidesKeepTheSpeedRowAsCommandAndStopOnRowsWithoutANewNote)

@@ -1,5 +1,4 @@
 #include "converter/qmr_interface.h"
-#include "runtime/editor/driver/driver_info.h"
 #include "support/program_run.h"
 #include "support/sng_builder.h"
 #include "support/song_file_reader.h"
@@ -78,36 +77,6 @@ namespace
         bytes.resize(inLength);
         return bytes;
     }
-
-    // What a song file gives back after loading: its tables through the song interface,
-    // its order lists and sequences from the packed bytes.
-    struct LoadedSong
-    {
-        explicit LoadedSong(const std::string& inFileName)
-            : m_Song(&m_Platform)
-            , m_Loaded(m_Song.LoadFile(inFileName))
-        {
-            if (!m_Loaded)
-                return;
-            const auto& music = m_Song.GetDriverInfo().GetMusicData();
-            m_Reader = std::make_unique<TestSupport::SongFileReader>(TestSupport::ReadWholeFile(inFileName), music.m_OrderListTrack1Address,
-                                                                     music.m_OrderListSize, music.m_Sequence00Address, music.m_SequenceSize);
-        }
-
-        Bytes TableRow(int inKind, int inRow) const
-        {
-            const QMR::Interface::Table table = m_Song.GetTable(inKind);
-            Bytes row(table.m_ColumnCount, 0);
-            if (inRow < table.m_UsedRowCount)
-                std::copy_n(table.m_Bytes.begin() + inRow * table.m_ColumnCount, table.m_ColumnCount, row.begin());
-            return row;
-        }
-
-        TestSupport::TestPlatform m_Platform;
-        QMR::Interface m_Song;
-        bool m_Loaded;
-        std::unique_ptr<TestSupport::SongFileReader> m_Reader;
-    };
 
     // A working directory with the driver, in which the tool converts song.sng.
     class SngEndToEndTest : public testing::Test
@@ -235,7 +204,7 @@ namespace
             EXPECT_EQ(outcome.m_Errors, test.m_Errors) << test.m_Name;
             EXPECT_EQ(outcome.m_ExitStatus, 0) << test.m_Name;
             EXPECT_THAT(outcome.m_Output, HasSubstr("\nSaved \"song.qmr\" file.\n")) << test.m_Name;
-            EXPECT_TRUE(LoadedSong(m_Work.PathOf("song.qmr")).m_Loaded) << test.m_Name;
+            EXPECT_TRUE(TestSupport::LoadedSong(m_Work.PathOf("song.qmr")).IsLoaded()) << test.m_Name;
         }
     }
 
@@ -289,13 +258,13 @@ namespace
                                                                                       "  QMR commands allocated:  "));
         EXPECT_THAT(outcome.m_Output, testing::EndsWith("\nSaved \"demo.qmr\" file.\n"));
 
-        const LoadedSong song(m_Work.PathOf("demo.qmr"));
-        ASSERT_TRUE(song.m_Loaded);
-        EXPECT_EQ(song.m_Reader->OrderList(0), (std::vector<Entry>{ { 0xa0, 0x00 }, { 0xa0, 0x00 }, { 0xa5, 0x00 }, { 0xa0, 0x01 }, { 0xff, 0x00 } }));
-        EXPECT_EQ(song.m_Reader->OrderList(1), (std::vector<Entry>{ { 0xa0, 0x02 }, { 0xa0, 0x02 }, { 0xa0, 0x04 }, { 0xff, 0x00 } }));
-        EXPECT_EQ(song.m_Reader->OrderList(2), (std::vector<Entry>{ { 0xa0, 0x03 }, { 0xa0, 0x03 }, { 0xa0, 0x03 }, { 0xff, 0x00 } }));
+        const TestSupport::LoadedSong song(m_Work.PathOf("demo.qmr"));
+        ASSERT_TRUE(song.IsLoaded());
+        EXPECT_EQ(song.GetReader().OrderList(0), (std::vector<Entry>{ { 0xa0, 0x00 }, { 0xa0, 0x00 }, { 0xa5, 0x00 }, { 0xa0, 0x01 }, { 0xff, 0x00 } }));
+        EXPECT_EQ(song.GetReader().OrderList(1), (std::vector<Entry>{ { 0xa0, 0x02 }, { 0xa0, 0x02 }, { 0xa0, 0x04 }, { 0xff, 0x00 } }));
+        EXPECT_EQ(song.GetReader().OrderList(2), (std::vector<Entry>{ { 0xa0, 0x03 }, { 0xa0, 0x03 }, { 0xa0, 0x03 }, { 0xff, 0x00 } }));
         for (int sequence = 0; sequence < 5; ++sequence)
-            EXPECT_EQ(song.m_Reader->Sequence(sequence).size(), 16u) << sequence;
+            EXPECT_EQ(song.GetReader().Sequence(sequence).size(), 16u) << sequence;
         EXPECT_EQ(song.TableRow(0, 3), (Bytes{ 0x88, 0xaa, 0x50, 0x01, 0x06, 0x05 }));
         EXPECT_EQ(song.TableRow(7, 0), Bytes{ 0x05 });
     }
@@ -394,12 +363,12 @@ namespace
             EXPECT_THAT(outcome.m_Output, HasSubstr("  QMR commands allocated:  ")) << name;
             EXPECT_THAT(outcome.m_Output, testing::EndsWith("\nSaved \"song.qmr\" file.\n")) << name;
 
-            const LoadedSong song(m_Work.PathOf("song.qmr"));
-            ASSERT_TRUE(song.m_Loaded) << name;
+            const TestSupport::LoadedSong song(m_Work.PathOf("song.qmr"));
+            ASSERT_TRUE(song.IsLoaded()) << name;
             const SongOutline outline = Outline(bytes);
             for (int track = 0; track < 3; ++track)
             {
-                std::vector<Entry> entries = song.m_Reader->OrderList(track);
+                std::vector<Entry> entries = song.GetReader().OrderList(track);
                 ASSERT_FALSE(entries.empty()) << name;
                 entries.pop_back();
                 EXPECT_EQ(entries, outline.m_OrderLists[track]) << name << ", track " << track;
@@ -407,7 +376,7 @@ namespace
             for (std::size_t pattern = 0; pattern < outline.m_PatternRows.size(); ++pattern)
             {
                 const std::size_t rows = static_cast<std::size_t>(std::max(outline.m_PatternRows[pattern] - 1, 1));
-                EXPECT_EQ(song.m_Reader->Sequence(static_cast<int>(pattern)).size(), rows) << name << ", pattern " << pattern;
+                EXPECT_EQ(song.GetReader().Sequence(static_cast<int>(pattern)).size(), rows) << name << ", pattern " << pattern;
             }
             for (std::size_t instrument = 0; instrument < outline.m_Instruments.size(); ++instrument)
             {

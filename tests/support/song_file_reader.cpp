@@ -1,5 +1,9 @@
 #include "support/song_file_reader.h"
 
+#include "runtime/editor/driver/driver_info.h"
+#include "support/temp_directory.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace TestSupport
@@ -88,5 +92,24 @@ namespace TestSupport
                 events.push_back({ 0x80, 0x80, static_cast<unsigned char>(value == 0 ? 0x00 : 0x7e) });
         }
         throw std::runtime_error("sequence without end");
+    }
+
+    LoadedSong::LoadedSong(const std::string& inFileName)
+        : m_Song(&m_Platform)
+    {
+        if (!m_Song.LoadFile(inFileName))
+            return;
+        const auto& music = m_Song.GetDriverInfo().GetMusicData();
+        m_Reader = std::make_unique<SongFileReader>(ReadWholeFile(inFileName), music.m_OrderListTrack1Address, music.m_OrderListSize,
+                                                    music.m_Sequence00Address, music.m_SequenceSize);
+    }
+
+    std::vector<unsigned char> LoadedSong::TableRow(int inKind, int inRow) const
+    {
+        const QMR::Interface::Table table = m_Song.GetTable(inKind);
+        std::vector<unsigned char> row(table.m_ColumnCount, 0);
+        if (inRow < table.m_UsedRowCount)
+            std::copy_n(table.m_Bytes.begin() + inRow * table.m_ColumnCount, table.m_ColumnCount, row.begin());
+        return row;
     }
 }

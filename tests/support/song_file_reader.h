@@ -3,7 +3,11 @@
 // Reads back the order lists and sequences of a saved song file from its packed bytes,
 // independently of the data sources that wrote them, for checks in tests.
 
+#include "converter/qmr_interface.h"
+#include "support/test_platform.h"
+
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,5 +38,25 @@ namespace TestSupport
         int m_OrderListSize;
         unsigned short m_SequenceAddress;
         int m_SequenceSize;
+    };
+
+    // A saved song file loaded again: its tables through the song interface, its order lists
+    // and sequences from the packed bytes.
+    class LoadedSong
+    {
+    public:
+        explicit LoadedSong(const std::string& inFileName);
+
+        bool IsLoaded() const { return m_Reader != nullptr; }
+        const QMR::Interface& GetSong() const { return m_Song; }
+        const SongFileReader& GetReader() const { return *m_Reader; }
+
+        // A row of the table of a kind; rows past the used ones are all zero.
+        std::vector<unsigned char> TableRow(int inKind, int inRow) const;
+
+    private:
+        TestPlatform m_Platform;
+        QMR::Interface m_Song;
+        std::unique_ptr<SongFileReader> m_Reader;
     };
 }
