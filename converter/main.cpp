@@ -1,4 +1,6 @@
 #include "converter/command_line.h"
+#include "converter/misc.h"
+#include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
 #include "foundation/platform/sdl/platform_sdl_linux.h"
 #include "utils/file_utils.h"
@@ -62,11 +64,13 @@ int main(int inArgumentCount, char* inArguments[])
     }
 
     const std::unique_ptr<Foundation::PlatformSDLLinux> platform = CreatePlatform(inArgumentCount, inArguments);
+    QMR::Interface songInterface(platform.get());
+    Converter::Misc misc(&songInterface, true);
 
     if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))
         Fail("ERROR: The destination file \"" + settings.m_DestinationName + "\" is the source file.");
 
-    Converter::SourceUtils dispatcher(nullptr, nullptr);
+    Converter::SourceUtils dispatcher(&songInterface, &misc);
     dispatcher.LoadFile(settings.m_SourceName);
     dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition);
     return static_cast<int>(Utility::ExitStatus::Success);

@@ -1,5 +1,6 @@
 #include "converter/source_utils.h"
 
+#include "converter/qmr_interface.h"
 #include "utils/file_utils.h"
 #include "utils/run_end.h"
 
@@ -66,6 +67,16 @@ namespace Converter
         }
         std::cerr << "ERROR: Unidentified source file format.\n" << std::flush;
         Utility::EndFailedRun();
+    }
+
+    void SourceUtils::SaveFile(const std::string& inFileName)
+    {
+        if (!m_Interface->SaveFile(inFileName))
+        {
+            std::cerr << "\nERROR: Could not save \"" << inFileName << "\" file.\n" << std::flush;
+            Utility::EndFailedRun();
+        }
+        std::cout << "\nSaved \"" << inFileName << "\" file.\n" << std::flush;
     }
 
     SourceType SourceUtils::IdentifyData(const unsigned char* inData, long long inDataSize)

@@ -36,6 +36,9 @@ namespace Converter
         // Reports the identified format and runs its converter; ends the run for an
         // unidentified source.
         bool Convert(int inLeftOutChannel, int inTransposition);
+        // Saves the song file through the song interface and reports it; ends the run when
+        // it cannot be saved.
+        void SaveFile(const std::string& inFileName);
 
         // The format that the magic bytes of a whole source file name. A MOD tag at offset
         // 1080 wins over a song header at offset 0.

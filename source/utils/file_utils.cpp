@@ -1,6 +1,7 @@
 #include "utils/file_utils.h"
 
 #include "utils/assertion.h"
+#include "utils/c64file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -112,6 +113,13 @@ namespace Utility
 
         unlink(temporaryName.data());
         return false;
+    }
+
+    bool WriteFile(const std::string& inFileName, const std::shared_ptr<C64File>& inFile)
+    {
+        QMR_ASSERT(inFile != nullptr);
+        const std::unique_ptr<unsigned char[]> data(inFile->GetDataCopyAsPRG());
+        return WriteFile(inFileName, data.get(), inFile->GetPRGDataSize());
     }
 
     bool IsSameFile(const std::string& inFileNameA, const std::string& inFileNameB)
