@@ -13,6 +13,7 @@ namespace QMR
 namespace Converter
 {
     class Misc;
+    class SourceMod;
 
     enum class SourceType : int
     {
@@ -25,6 +26,7 @@ namespace Converter
     {
     public:
         SourceUtils(QMR::Interface* inInterface, Misc* inMisc);
+        ~SourceUtils();
 
         SourceUtils(const SourceUtils&) = delete;
         SourceUtils& operator=(const SourceUtils&) = delete;
@@ -45,6 +47,7 @@ namespace Converter
         static SourceType IdentifyData(const unsigned char* inData, long long inDataSize);
 
     private:
+        std::unique_ptr<SourceMod> m_ModConverter;
         QMR::Interface* m_Interface;
         Misc* m_Misc;
         SourceType m_SourceType = SourceType::Unidentified;
