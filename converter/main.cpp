@@ -79,5 +79,6 @@ int main(int inArgumentCount, char* inArguments[])
     Converter::SourceUtils dispatcher(&songInterface, &misc);
     dispatcher.LoadFile(settings.m_SourceName);
     dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition);
+    dispatcher.SaveFile(settings.m_DestinationName);
     return static_cast<int>(Utility::ExitStatus::Success);
 }
