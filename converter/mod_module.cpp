@@ -1,0 +1,115 @@
+#include "converter/mod_module.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "utils/assertion.h"
+
+namespace Converter
+{
+    namespace
+    {
+        constexpr unsigned int MaxPeriod = 0x0fff;
+        constexpr unsigned int MaxSampleNumber = 31;
+
+        // One octave of finetune-0 periods, eight times the usual 856 to 453, so that seven
+        // right shifts reach the eight octaves below.
+        constexpr unsigned int BasePeriods[12] = { 6848, 6464, 6096, 5760, 5424, 5120, 4832, 4560, 4304, 4064, 3840, 3624 };
+
+        // Note index of every 12-bit period, worked out once: the nearest note position,
+        // the lower (longer) one on equal distances.
+        std::array<unsigned char, MaxPeriod + 1> MakeNoteIndexTable()
+        {
+            std::array<unsigned char, MaxPeriod + 1> table = {};
+            for (unsigned int period = 1; period <= MaxPeriod; ++period)
+            {
+                int best = 0;
+                unsigned int bestDistance = ~0u;
+                for (int position = 0; position < ModModule::NotePositionCount; ++position)
+                {
+                    const unsigned int other = ModModule::PeriodOfPosition(position);
+                    const unsigned int distance = period > other ? period - other : other - period;
+                    if (distance < bestDistance)
+                    {
+                        best = position;
+                        bestDistance = distance;
+                    }
+                }
+                table[period] = static_cast<unsigned char>(best + 1);
+            }
+            return table;
+        }
+    }
+
+    ModModule::ModModule(const unsigned char* inData, std::size_t inSize)
+    {
+        if (inSize < static_cast<std::size_t>(HeaderSize))
+            return;
+
+        std::memcpy(m_Header.data(), inData, HeaderSize);
+        const unsigned char* orders = m_Header.data() + OrderTableOffset;
+        m_PatternCount = *std::max_element(orders, orders + OrderTableSize) + 1;
+
+        const std::size_t patternBytes = static_cast<std::size_t>(m_PatternCount) * PatternSize;
+        if (inSize - HeaderSize < patternBytes)
+            return;
+
+        m_IsComplete = true;
+        m_Cells.reserve(patternBytes / 4);
+        for (const unsigned char* raw = inData + HeaderSize; raw < inData + HeaderSize + patternBytes; raw += 4)
+            m_Cells.push_back(DecodeCell(raw));
+    }
+
+    int ModModule::GetSongLength() const
+    {
+        return std::min(GetStoredSongLength(), OrderTableSize);
+    }
+
+    int ModModule::GetOrderEntry(int inPosition) const
+    {
+        QMR_ASSERT(inPosition >= 0 && inPosition < OrderTableSize);
+        return m_Header[OrderTableOffset + inPosition];
+    }
+
+    std::string ModModule::GetSampleName(int inSample) const
+    {
+        QMR_ASSERT(inSample >= 1 && inSample <= SampleCount);
+        const unsigned char* name = m_Header.data() + SampleHeadersOffset + (inSample - 1) * SampleHeaderSize;
+        return std::string(reinterpret_cast<const char*>(name), SampleNameSize);
+    }
+
+    const ModModule::Cell& ModModule::GetCell(int inPattern, int inRow, int inChannel) const
+    {
+        QMR_ASSERT(m_IsComplete);
+        QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
+        QMR_ASSERT(inRow >= 0 && inRow < RowCount && inChannel >= 0 && inChannel < ChannelCount);
+        return m_Cells[(inPattern * RowCount + inRow) * ChannelCount + inChannel];
+    }
+
+    ModModule::Cell ModModule::DecodeCell(const unsigned char* inRaw)
+    {
+        const unsigned int period = ((inRaw[0] & 0x0fu) << 8) | inRaw[1];
+        const unsigned int sample = (inRaw[0] & 0xf0u) | (inRaw[2] >> 4);
+
+        Cell cell;
+        cell.m_Note = period == 0 ? 0 : NoteIndexFromPeriod(period);
+        // A sample number past the 31 a module can hold is damage; it selects no sample.
+        cell.m_Sample = static_cast<unsigned char>(sample <= MaxSampleNumber ? sample : 0);
+        cell.m_Effect = inRaw[2] & 0x0f;
+        cell.m_Parameter = inRaw[3];
+        return cell;
+    }
+
+    unsigned char ModModule::NoteIndexFromPeriod(unsigned int inPeriod)
+    {
+        QMR_ASSERT(inPeriod != 0 && inPeriod <= MaxPeriod);
+        static const std::array<unsigned char, MaxPeriod + 1> table = MakeNoteIndexTable();
+        return table[inPeriod];
+    }
+
+    unsigned int ModModule::PeriodOfPosition(int inPosition)
+    {
+        QMR_ASSERT(inPosition >= 0 && inPosition < NotePositionCount);
+        return BasePeriods[inPosition % 12] >> (inPosition / 12);
+    }
+}

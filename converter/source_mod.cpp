@@ -1,0 +1,423 @@
+#include "converter/source_mod.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "converter/qmr_interface.h"
+#include "utils/assertion.h"
+#include "utils/run_end.h"
+
+namespace Converter
+{
+    namespace
+    {
+        // Table kinds of the song interface.
+        constexpr int InstrumentTable = 0;
+        constexpr int CommandTable = 1;
+        constexpr int WaveTable = 2;
+        constexpr int ArpTable = 6;
+        constexpr int TempoTable = 7;
+
+        constexpr unsigned char TempoCommandType = 0xfe;
+        constexpr unsigned char TiedNote = 0x90;
+        constexpr unsigned char HighestNote = 0x5d;
+        constexpr int HighestSequence = 126;
+        constexpr int FirstSpeedLimit = 0x1f;
+
+        const std::vector<unsigned char> InstrumentRow = { 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 };
+
+        // Vibrato depth byte by depth nibble: the driver shifts the semitone step right by it,
+        // so a deeper MOD vibrato takes a smaller shift; 8 and more would silence it, so the
+        // deepest nibbles all take the smallest shift.
+        constexpr unsigned char VibratoDepths[16] = { 0xf7, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x01,
+                                                      0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01 };
+
+        // Names of the effects that have no driver command, by effect number.
+        const char* DroppedEffectName(unsigned char inEffect)
+        {
+            switch (inEffect)
+            {
+            case 0x5: return "5xy (Portamento + Volume slide)";
+            case 0x6: return "6xy (Vibrato + Volume slide)";
+            case 0x7: return "7xy (Tremolo)";
+            case 0x8: return "8xx (Set panning position)";
+            case 0x9: return "9xx (Set sample offset)";
+            case 0xa: return "Axx (Volume slide)";
+            default: return "E#x (Extended command)";
+            }
+        }
+
+        // A frequency speed of 30 per parameter step, as the two bytes of a 16-bit value.
+        std::vector<unsigned char> SpeedCommand(unsigned char inType, unsigned int inStep, bool inDownwards)
+        {
+            const unsigned int speed = inDownwards ? 0x10000u - 30u * inStep : 30u * inStep;
+            return { inType, static_cast<unsigned char>((speed >> 8) & 0xff), static_cast<unsigned char>(speed & 0xff) };
+        }
+    }
+
+    SourceMod::SourceMod(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize)
+        : m_Interface(inInterface)
+        , m_Misc(inMisc)
+        , m_Data(inData)
+        , m_Size(inSize)
+        , m_Roster(CommandRoster::Source::Mod)
+    {
+        QMR_ASSERT(m_Interface != nullptr);
+        std::cout << "Converting to \"" << m_Interface->GetDriverName() << "\" now." << std::endl;
+    }
+
+    SourceMod::~SourceMod() = default;
+
+    void SourceMod::Unsupported(const std::string& inName)
+    {
+        m_Roster.Unsupported(inName);
+    }
+
+    void SourceMod::AddToCommandRoster(unsigned char inCommand)
+    {
+        m_Roster.AddToCommandRoster(inCommand);
+    }
+
+    void SourceMod::Convert(int inLeftOutChannel, int inTranspose)
+    {
+        QMR_ASSERT(inLeftOutChannel >= 1 && inLeftOutChannel <= ModModule::ChannelCount);
+        QMR_ASSERT(inTranspose >= 0 && inTranspose <= 128);
+
+        m_FirstSpeedTaken = false;
+        m_CutNoticePrinted = false;
+        m_NextSequence = 1;
+        m_FullSequences.clear();
+
+        ReadModule();
+        SetUpTables();
+        PrintSetUp(inLeftOutChannel, inTranspose);
+        for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
+            m_Interface->EditTableRowText(InstrumentTable, sample, m_Module->GetSampleName(sample));
+        ConvertTracks(inLeftOutChannel, inTranspose);
+        Finish();
+    }
+
+    void SourceMod::ReadModule()
+    {
+        m_Module = std::make_unique<ModModule>(m_Data, m_Size);
+
+        const int storedLength = m_Module->GetStoredSongLength();
+        if (storedLength > ModModule::OrderTableSize)
+            std::cerr << "WARNING: MOD song length " << storedLength << " is above 128; converting the first 128 positions." << std::endl;
+
+        if (!m_Module->IsComplete())
+        {
+            std::cerr << "\nERROR: The source file is truncated or damaged." << std::endl;
+            Utility::EndFailedRun();
+        }
+    }
+
+    void SourceMod::SetUpTables()
+    {
+        // Speed 6 until a first speed command says otherwise.
+        m_Interface->EditTableRow(TempoTable, 0, { 0x05 });
+        // Command 0 is held until the end, when it becomes a slide of speed 0 that stops slides.
+        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ 0x00, 0xff, 0xff });
+        // Command 1 is an immediate portamento, which ends arpeggio and vibrato on the note.
+        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ 0x02, 0x80, 0x00 });
+        // The one waveform all instruments play, at wave index 0.
+        m_Interface->AppendToTable(WaveTable, std::vector<std::vector<unsigned char>>{ { 0x11, 0x00 }, { 0x7f, 0x00 } });
+    }
+
+    void SourceMod::PrintSetUp(int inLeftOutChannel, int inTranspose) const
+    {
+        std::cout << "Ignoring MOD channel [" << inLeftOutChannel << "] thus converting ";
+        for (int channel = 1; channel <= ModModule::ChannelCount; ++channel)
+        {
+            if (channel != inLeftOutChannel)
+                std::cout << "[" << channel << "]";
+        }
+        std::cout << " to QMR.\n" << std::flush;
+
+        if (inLeftOutChannel == ModModule::ChannelCount)
+            std::cout << "Use the /l:<number> switch if you want to ignore a different channel.\n" << std::flush;
+
+        if (inTranspose != 0)
+            std::cout << "The notes will be transposed +" << inTranspose << " halfsteps in the QMR version.\n" << std::flush;
+        else
+            std::cout << "The notes will not be transposed; use the /t:<number> switch to do that.\n" << std::flush;
+    }
+
+    void SourceMod::ConvertTracks(int inLeftOutChannel, int inTranspose)
+    {
+        int track = 0;
+        for (int channel = 1; channel <= ModModule::ChannelCount; ++channel)
+        {
+            if (channel == inLeftOutChannel)
+                continue;
+
+            for (int position = 0; position < m_Module->GetSongLength(); ++position)
+            {
+                const int index = CompleteSequence(ConvertSequence(channel, position, inTranspose));
+                m_Interface->AppendToOrderList(track, { 0xa0, static_cast<unsigned char>(index) });
+            }
+            ++track;
+        }
+    }
+
+    void SourceMod::Finish()
+    {
+        m_Interface->EditTableRow(CommandTable, 0, { 0x00, 0x00, 0x00 });
+        m_Roster.PrintModReport(std::cout, m_Module->GetPatternCount(), m_Interface->GetCount(CommandTable), m_NextSequence - 1);
+
+        if (!m_Interface->PushAllDataToMemory(true))
+        {
+            std::cerr << "\nERROR: Could not pack the data before saving it.";
+            Utility::EndFailedRun();
+        }
+    }
+
+    SourceMod::Events SourceMod::ConvertSequence(int inChannel, int inPosition, int inTranspose)
+    {
+        SequenceState state;
+        Events events;
+        events.reserve(ModModule::RowCount);
+        for (int row = 0; row < ModModule::RowCount; ++row)
+        {
+            Event event;
+            const bool cut = ConvertRow(state, inChannel, inPosition, row, inTranspose, event);
+            events.push_back(event);
+            if (cut)
+                break;
+        }
+        return events;
+    }
+
+    bool SourceMod::ConvertRow(SequenceState& inState, int inChannel, int inPosition, int inRow, int inTranspose, Event& inEvent)
+    {
+        const int pattern = m_Module->GetOrderEntry(inPosition);
+        const ModModule::Cell& cell = m_Module->GetCell(pattern, inRow, inChannel - 1);
+
+        unsigned char note = inState.m_HoldNote;
+        if (cell.m_Note != 0)
+        {
+            note = static_cast<unsigned char>(std::min(cell.m_Note + inTranspose - 1, static_cast<int>(HighestNote)));
+            inState.m_CommandInForce = NoCommand;
+            inState.m_EventCommand = NoCommand;
+            inState.m_HoldNote = NoteGoesOn;
+            inState.m_SlidePlaced = false;
+            inState.m_EffectRunning = false;
+        }
+
+        ConvertEffect(inState, cell, note);
+        const bool cut = ScanRow(pattern, inPosition, inRow);
+        if (cell.m_Effect != 0 || cell.m_Parameter != 0)
+            AddToCommandRoster(cell.m_Effect);
+
+        unsigned char instrument = NoCommand;
+        if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
+        {
+            instrument = cell.m_Sample;
+            m_Interface->EditTableRow(InstrumentTable, cell.m_Sample, InstrumentRow);
+            inState.m_LastInstrument = cell.m_Sample;
+        }
+        else if (cell.m_Effect == 0x3 && note >= 0x01 && note <= 0x6f)
+        {
+            // A portamento onto a new note glides there without a new attack.
+            instrument = TiedNote;
+        }
+        inEvent = { instrument, inState.m_EventCommand, note };
+
+        if (cut && !m_CutNoticePrinted)
+        {
+            std::cout << "NOTE: The Bxx and Dxx commands only cut their sequence shorter in QMR.\n" << std::flush;
+            m_CutNoticePrinted = true;
+        }
+        return cut;
+    }
+
+    void SourceMod::ConvertEffect(SequenceState& inState, const ModModule::Cell& inCell, unsigned char& inNote)
+    {
+        const unsigned char parameter = inCell.m_Parameter;
+        switch (inCell.m_Effect)
+        {
+        case 0x0:
+            if (parameter != 0)
+            {
+                const int arpeggio = m_Interface->AppendToTable(ArpTable, std::vector<std::vector<unsigned char>>{
+                    { 0x00 }, { static_cast<unsigned char>(parameter >> 4) }, { static_cast<unsigned char>(parameter & 0x0f) }, { 0x70 } });
+                PlaceCommand(inState, { 0x03, 0x00, static_cast<unsigned char>(arpeggio) });
+                inState.m_EffectRunning = true;
+                return;
+            }
+            // An empty effect column ends whatever ran: a slide stops where it got to, the
+            // other effects return to the note.
+            inState.m_CommandInForce = NoCommand;
+            inState.m_EventCommand = NoCommand;
+            if (inState.m_EffectRunning && inCell.m_Note == 0)
+            {
+                const unsigned char stop = inState.m_SlidePlaced ? 0 : 1;
+                inState.m_EventCommand = stop;
+                inState.m_CommandInForce = stop;
+                inState.m_SlidePlaced = false;
+                inState.m_EffectRunning = false;
+            }
+            return;
+        case 0x1:
+        case 0x2:
+            ConvertSlide(inState, inCell);
+            return;
+        case 0x3:
+        {
+            const unsigned char speed = parameter != 0 ? parameter : inState.m_EffectMemory;
+            inState.m_EffectMemory = speed;
+            PlaceCommand(inState, SpeedCommand(0x02, speed, false));
+            inState.m_EffectRunning = true;
+            return;
+        }
+        case 0x4:
+            ConvertVibrato(inState, parameter);
+            return;
+        case 0xb:
+        case 0xd:
+            return;
+        case 0xc:
+            ConvertVolume(inState, parameter, inNote);
+            return;
+        case 0xf:
+            ConvertSpeed(inState, parameter);
+            return;
+        default:
+            DropCommand(inState, DroppedEffectName(inCell.m_Effect));
+            return;
+        }
+    }
+
+    void SourceMod::ConvertSlide(SequenceState& inState, const ModModule::Cell& inCell)
+    {
+        if (inCell.m_Parameter != 0)
+        {
+            PlaceCommand(inState, SpeedCommand(0x00, inCell.m_Parameter, inCell.m_Effect == 0x2));
+            inState.m_SlidePlaced = true;
+            inState.m_EffectRunning = true;
+            return;
+        }
+        if (inState.m_CommandInForce == 0)
+        {
+            inState.m_EventCommand = NoCommand;
+            return;
+        }
+        inState.m_EventCommand = 0;
+        inState.m_CommandInForce = 0;
+        inState.m_EffectRunning = false;
+    }
+
+    void SourceMod::ConvertVibrato(SequenceState& inState, unsigned char inParameter)
+    {
+        const unsigned char speed = (inParameter >> 4) != 0 ? (inParameter >> 4) : (inState.m_EffectMemory >> 4);
+        const unsigned char depth = (inParameter & 0x0f) != 0 ? (inParameter & 0x0f) : (inState.m_EffectMemory & 0x0f);
+        inState.m_EffectMemory = static_cast<unsigned char>(16 * speed + depth);
+        PlaceCommand(inState, { 0x01, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth] });
+        inState.m_EffectRunning = true;
+    }
+
+    void SourceMod::ConvertVolume(SequenceState& inState, unsigned char inParameter, unsigned char& inNote)
+    {
+        if (inParameter == 0)
+        {
+            // Volume zero after a sounding note is a gate-off that lasts until the next note;
+            // on a note, or once the gate is off, it cannot be expressed and changes nothing.
+            if (inNote != NoteGoesOn)
+                return;
+            inNote = 0x00;
+            inState.m_HoldNote = 0x00;
+            inState.m_EventCommand = NoCommand;
+            return;
+        }
+        // Volumes 1 to 64 as sustain levels 0 to 15, with release 6.
+        const unsigned char sustainRelease = static_cast<unsigned char>((((inParameter - 1) * 4) & 0xf0) + 0x06);
+        PlaceCommand(inState, { 0x08, 0x00, sustainRelease });
+        inState.m_HoldNote = NoteGoesOn;
+        inState.m_EffectRunning = false;
+    }
+
+    void SourceMod::ConvertSpeed(SequenceState& inState, unsigned char inParameter)
+    {
+        if (inParameter == 0)
+        {
+            Unsupported("F00 (Stop playback)");
+            return;
+        }
+        if (inParameter > FirstSpeedLimit)
+        {
+            DropCommand(inState, "F20-FFF (BPM tempo)");
+            return;
+        }
+        PlaceCommand(inState, { TempoCommandType, 0x00, static_cast<unsigned char>(inParameter - 1) });
+        inState.m_EffectRunning = false;
+    }
+
+    void SourceMod::DropCommand(SequenceState& inState, const std::string& inName)
+    {
+        Unsupported(inName);
+        inState.m_CommandInForce = NoCommand;
+        inState.m_EventCommand = NoCommand;
+    }
+
+    void SourceMod::PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow)
+    {
+        // A refused row (-1) comes back as 0xff and gives the event no command.
+        const unsigned char command = static_cast<unsigned char>(m_Interface->AppendToTable(CommandTable, inRow));
+        if (command == 0xff || command == inState.m_CommandInForce)
+        {
+            inState.m_EventCommand = NoCommand;
+            return;
+        }
+        inState.m_EventCommand = command;
+        inState.m_CommandInForce = command;
+    }
+
+    bool SourceMod::ScanRow(int inPattern, int inPosition, int inRow)
+    {
+        bool cut = false;
+        for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+        {
+            const ModModule::Cell& cell = m_Module->GetCell(inPattern, inRow, channel);
+            if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
+                cut = true;
+
+            const unsigned char speed = cell.m_Parameter;
+            if (m_FirstSpeedTaken || cell.m_Effect != 0xf || speed == 0 || speed > FirstSpeedLimit || inPosition != 0 || inRow != 0)
+                continue;
+
+            m_FirstSpeedTaken = true;
+            m_Interface->EditTableRow(TempoTable, 0, { static_cast<unsigned char>(speed - 1) });
+            std::cout << "First MOD speed " << int(speed) << " command set as speed " << int(speed - 1) << " in the \""
+                      << m_Interface->GetCommandName(TempoCommandType) << "\" table.\n" << std::flush;
+            AddToCommandRoster(0x0f);
+        }
+        return cut;
+    }
+
+    int SourceMod::CompleteSequence(const Events& inEvents)
+    {
+        const bool full = inEvents.size() == static_cast<std::size_t>(ModModule::RowCount);
+        if (full)
+        {
+            for (const auto& [index, events] : m_FullSequences)
+            {
+                if (events == inEvents)
+                    return index;
+            }
+        }
+
+        const int index = m_NextSequence;
+        if (index > HighestSequence)
+        {
+            std::cerr << "\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar." << std::endl;
+            Utility::EndFailedRun();
+        }
+
+        for (const Event& event : inEvents)
+            m_Interface->AppendToSequence(index, { event[0], event[1], event[2] });
+        if (full)
+            m_FullSequences.emplace_back(index, inEvents);
+        ++m_NextSequence;
+        return index;
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// Converts a four-channel MOD module into music data for the driver through the song interface:
+// three kept channels become the tracks, every order position one sequence per track.
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/command_roster.h"
+#include "converter/mod_module.h"
+
+namespace QMR
+{
+    class Interface;
+}
+
+namespace Converter
+{
+    class Misc;
+
+    class SourceMod final
+    {
+    public:
+        // Prints which driver the module is converted for.
+        SourceMod(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize);
+        ~SourceMod();
+
+        // Converts the whole module, leaving out one channel (1 to 4) and transposing every note
+        // by a number of half steps (0 to 128). Ends the run on a fatal condition.
+        void Convert(int inLeftOutChannel, int inTranspose);
+
+        void Unsupported(const std::string& inName);
+        void AddToCommandRoster(unsigned char inCommand);
+
+    private:
+        using Event = std::array<unsigned char, 3>;
+        using Events = std::vector<Event>;
+
+        // What the rows of one sequence carry over to the next row.
+        struct SequenceState
+        {
+            unsigned char m_EventCommand = NoCommand;
+            unsigned char m_CommandInForce = NoCommand;
+            unsigned char m_HoldNote = NoteGoesOn;
+            bool m_EffectRunning = false;
+            bool m_SlidePlaced = false;
+            unsigned char m_EffectMemory = 0;
+            unsigned char m_LastInstrument = NoCommand;
+        };
+
+        static constexpr unsigned char NoCommand = 0x80;
+        static constexpr unsigned char NoteGoesOn = 0x7e;
+
+        void ReadModule();
+        void SetUpTables();
+        void PrintSetUp(int inLeftOutChannel, int inTranspose) const;
+        void ConvertTracks(int inLeftOutChannel, int inTranspose);
+        void Finish();
+
+        Events ConvertSequence(int inChannel, int inPosition, int inTranspose);
+        // Builds the event of one row; returns true when the row ends the sequence.
+        bool ConvertRow(SequenceState& inState, int inChannel, int inPosition, int inRow, int inTranspose, Event& inEvent);
+        void ConvertEffect(SequenceState& inState, const ModModule::Cell& inCell, unsigned char& inNote);
+        void ConvertSlide(SequenceState& inState, const ModModule::Cell& inCell);
+        void ConvertVibrato(SequenceState& inState, unsigned char inParameter);
+        void ConvertVolume(SequenceState& inState, unsigned char inParameter, unsigned char& inNote);
+        void ConvertSpeed(SequenceState& inState, unsigned char inParameter);
+        void DropCommand(SequenceState& inState, const std::string& inName);
+        void PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow);
+        // Looks at all four channels of a row: takes the first speed; true when it cuts the sequence.
+        bool ScanRow(int inPattern, int inPosition, int inRow);
+        int CompleteSequence(const Events& inEvents);
+
+        QMR::Interface* m_Interface;
+        Misc* m_Misc;
+        const unsigned char* m_Data;
+        std::size_t m_Size;
+
+        std::unique_ptr<ModModule> m_Module;
+        CommandRoster m_Roster;
+
+        // Conversion-wide state of one Convert call.
+        bool m_FirstSpeedTaken = false;
+        bool m_CutNoticePrinted = false;
+        int m_NextSequence = 1;
+        // Full 64-event sequences made so far with their indices, in index order, for sharing.
+        std::vector<std::pair<int, Events>> m_FullSequences;
+    };
+}

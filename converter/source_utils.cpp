@@ -1,0 +1,98 @@
+#include "converter/source_utils.h"
+
+#include "converter/qmr_interface.h"
+#include "converter/source_mod.h"
+#include "utils/file_utils.h"
+#include "utils/run_end.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace Converter
+{
+    namespace
+    {
+        bool HasTag(const unsigned char* inData, long long inDataSize, long long inOffset, const char* inTag)
+        {
+            const std::size_t length = std::strlen(inTag);
+            return inDataSize >= inOffset + static_cast<long long>(length)
+                && std::memcmp(inData + inOffset, inTag, length) == 0;
+        }
+
+        void ReportFormat(const char* inLine)
+        {
+            std::cout << inLine << "\n" << std::flush;
+        }
+    }
+
+    SourceUtils::SourceUtils(QMR::Interface* inInterface, Misc* inMisc)
+        : m_Interface(inInterface)
+        , m_Misc(inMisc)
+    {
+    }
+
+    SourceUtils::~SourceUtils() = default;
+
+    void SourceUtils::LoadFile(const std::string& inFileName)
+    {
+        if (!Utility::ReadFile(inFileName, 0, m_SourceBuffer, m_SourceSize))
+        {
+            std::cerr << "ERROR: Could not load \"" << inFileName << "\" file.\n" << std::flush;
+            Utility::EndFailedRun();
+        }
+        m_SourceData = m_SourceBuffer.get();
+    }
+
+    SourceType SourceUtils::Identify()
+    {
+        const SourceType type = IdentifyData(m_SourceData, m_SourceSize);
+        if (type != SourceType::Unidentified)
+            m_SourceType = type;
+        m_IsIdentified = true;
+        return m_SourceType;
+    }
+
+    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition)
+    {
+        if (!m_IsIdentified)
+            Identify();
+
+        switch (m_SourceType)
+        {
+        case SourceType::Mod:
+            ReportFormat("  MOD format detected.\n");
+            m_ModConverter = std::make_unique<SourceMod>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
+            m_ModConverter->Convert(inLeftOutChannel, inTransposition);
+            return true;
+        case SourceType::Sng:
+            ReportFormat("  SNG format from GoatTracker 2 detected.\n");
+            return true;
+        case SourceType::Unidentified:
+            break;
+        }
+        std::cerr << "ERROR: Unidentified source file format.\n" << std::flush;
+        Utility::EndFailedRun();
+    }
+
+    void SourceUtils::SaveFile(const std::string& inFileName)
+    {
+        if (!m_Interface->SaveFile(inFileName))
+        {
+            std::cerr << "\nERROR: Could not save \"" << inFileName << "\" file.\n" << std::flush;
+            Utility::EndFailedRun();
+        }
+        std::cout << "\nSaved \"" << inFileName << "\" file.\n" << std::flush;
+    }
+
+    SourceType SourceUtils::IdentifyData(const unsigned char* inData, long long inDataSize)
+    {
+        if (inDataSize >= 1084 && (HasTag(inData, inDataSize, 1080, "M.K.") || HasTag(inData, inDataSize, 1080, "FLT")))
+            return SourceType::Mod;
+        for (const char* header : { "GTS3", "GTS4", "GTS5" })
+        {
+            if (HasTag(inData, inDataSize, 0, header))
+                return SourceType::Sng;
+        }
+        return SourceType::Unidentified;
+    }
+}

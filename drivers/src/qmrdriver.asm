@@ -1,0 +1,50 @@
+; QMR playback driver 11.00: a three-voice SID player for the C64, together with the
+; descriptor blocks through which the converter finds its routines, tables and music data.
+;
+; Memory map (all addresses come from the labels below; the song data ends below $A000 so
+; that a saved song runs with the BASIC ROM switched in):
+;
+;   $0900  Top               identifying word $1337, descriptor block stream
+;          Reserved          5 bytes: auxiliary data pointer, unused byte, interrupt routine
+;                            pointer (written by the converter into saved songs)
+;          Init, Stop,       player entry points and code
+;          Update
+;          variables         per-track working variables, tempo and filter state
+;          FreqLo/FreqHi     PAL frequency table, 96 notes from C-0
+;          small tables      Instruments 6x32, Commands 3x64, HR 2x16, Tempo 32, Init 2x16
+;          pointer tables    order list and sequence pointers (low and high bytes)
+;   $1500  page tables       Wave 2x256, Pulse 3x256, Filter 3x256, Arp 256
+;   $1E00  OrderLists        3 slots of 256 bytes
+;   $2100  Sequences         127 slots of 256 bytes, up to $A000
+;
+; Every table is column-major: cell (row, column) lies at column_base + row.
+; Zero page: only $FB-$FE.
+
+TRACK_COUNT     = 3
+SEQUENCE_COUNT  = 127
+SLOT_SIZE       = $100
+MUSIC_END       = $A000
+PAGE_TABLES     = MUSIC_END - (2 + 3 + 3 + 1 + TRACK_COUNT + SEQUENCE_COUNT) * SLOT_SIZE
+
+        * = $0900
+Top
+        !word $1337
+        !source "descriptor.asm"
+
+; The converter stores two pointers here in saved songs; the player never reads them.
+Reserved
+        !word 0                 ; auxiliary data stream
+        !byte 0                 ; unused
+        !word 0                 ; interrupt set-up routine
+
+CodeTop
+        !source "player.asm"
+CodeEnd
+        !source "variables.asm"
+        !source "tables.asm"
+        !source "musicdata.asm"
+DriverEnd
+
+        !if DriverEnd > MUSIC_END {
+                !error "the song data must end below $A000"
+        }

@@ -1,0 +1,14 @@
+#pragma once
+
+// The part of the platform that SDL2 provides on every host: mutex creation. The storage
+// queries are left to the host-specific platform.
+#include "foundation/platform/iplatform.h"
+
+namespace Foundation
+{
+    class PlatformSDL : public IPlatform
+    {
+    public:
+        std::shared_ptr<IMutex> CreateMutex() override;
+    };
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The Linux platform: SDL2 mutexes plus storage queries answered by the POSIX user and
+// directory services (logical drive list, start-up path, hidden files, current directory).
+#include "foundation/platform/sdl/platform_sdl.h"
+
+#include <string>
+#include <vector>
+
+namespace Foundation
+{
+    class PlatformSDLLinux final : public PlatformSDL
+    {
+    public:
+        // Takes the home directory from the password entry of the real user; the arguments
+        // of the process are not consulted.
+        PlatformSDLLinux(int inArgumentCount, char* inArguments[]);
+        // Takes the given home directory, or none when it is empty.
+        explicit PlatformSDLLinux(const std::string& inHomeDirectory);
+
+        // Construction throws std::system_error when the working directory cannot be read or
+        // entered again; it leaves the process in the directory it was started in.
+
+        bool Storage_SetCurrentPath(const std::string& inPath) const override;
+        unsigned int Storage_GetLogicalDrivesCount() const override;
+        std::string Storage_GetLogicalDriveName(unsigned int inLogicalDrive) const override;
+        bool Storage_IsSystemFile(const std::string& inPath) const override;
+        std::string Storage_GetStartupPath() const override;
+
+    private:
+        static std::string FindHomeDirectory();
+
+        std::vector<std::string> m_LogicalDrivesList;
+        std::string m_StartupPath;
+    };
+}

@@ -1,0 +1,248 @@
+#include "utils/c64file.h"
+
+#include "utils/assertion.h"
+
+#include <cstring>
+
+namespace Utility
+{
+    namespace
+    {
+        constexpr unsigned int ImageSize = 0x10000;
+    }
+
+    C64File::C64File()
+        : m_Data(new unsigned char[ImageSize]())
+    {
+    }
+
+    C64File::~C64File() = default;
+
+    std::shared_ptr<C64File> C64File::CreateFromPRGData(const void* inData, unsigned int inDataSize)
+    {
+        QMR_ASSERT(inData != nullptr);
+        if (inDataSize <= 2)
+            return nullptr;
+
+        const unsigned char* bytes = static_cast<const unsigned char*>(inData);
+        const unsigned int topAddress = bytes[0] | (bytes[1] << 8);
+        const unsigned int contentSize = inDataSize - 2;
+
+        // The content may not reach $FFFF; computed without wrapping so that an oversized file
+        // can never fold back into a seemingly valid range.
+        if (topAddress + contentSize > 0xFFFF)
+            return nullptr;
+
+        std::shared_ptr<C64File> file(new C64File());
+        file->m_TopAddress = static_cast<unsigned short>(topAddress);
+        file->m_BottomAddress = static_cast<unsigned short>(topAddress + contentSize);
+        std::memcpy(&file->m_Data[topAddress], bytes + 2, contentSize);
+        return file;
+    }
+
+    std::shared_ptr<C64File> C64File::CreateFromData(unsigned short inTopAddress, const void* inData, unsigned short inDataSize)
+    {
+        QMR_ASSERT(inData != nullptr || inDataSize == 0);
+        QMR_ASSERT(static_cast<unsigned int>(inTopAddress) + inDataSize <= 0xFFFF);
+
+        std::shared_ptr<C64File> file(new C64File());
+        file->m_TopAddress = inTopAddress;
+        file->m_BottomAddress = static_cast<unsigned short>(inTopAddress + inDataSize);
+        if (inDataSize > 0)
+            std::memcpy(&file->m_Data[inTopAddress], inData, inDataSize);
+        return file;
+    }
+
+    const unsigned char* C64File::GetData() const
+    {
+        return &m_Data[m_TopAddress];
+    }
+
+    int C64File::GetDataSize() const
+    {
+        return static_cast<int>(m_BottomAddress) - static_cast<int>(m_TopAddress);
+    }
+
+    int C64File::GetPRGDataSize() const
+    {
+        return GetDataSize() + 2;
+    }
+
+    unsigned char* C64File::GetDataCopyAsPRG() const
+    {
+        unsigned char* prg = new unsigned char[GetPRGDataSize()];
+        prg[0] = static_cast<unsigned char>(m_TopAddress & 0xFF);
+        prg[1] = static_cast<unsigned char>(m_TopAddress >> 8);
+        std::memcpy(prg + 2, GetData(), GetDataSize());
+        return prg;
+    }
+
+    void C64File::MoveBottomAddress(unsigned short inBottomAddress)
+    {
+        QMR_ASSERT(inBottomAddress > m_TopAddress);
+        m_BottomAddress = inBottomAddress;
+    }
+
+    bool C64File::IsInside(unsigned int inAddress) const
+    {
+        return inAddress >= m_TopAddress && inAddress < m_BottomAddress;
+    }
+
+    unsigned char& C64File::operator[](int inAddress)
+    {
+        QMR_ASSERT(inAddress >= 0 && IsInside(static_cast<unsigned int>(inAddress)));
+        return m_Data[inAddress];
+    }
+
+    const unsigned char& C64File::operator[](int inAddress) const
+    {
+        QMR_ASSERT(inAddress >= 0 && IsInside(static_cast<unsigned int>(inAddress)));
+        return m_Data[inAddress];
+    }
+
+    unsigned char C64File::GetByte(unsigned int inAddress) const
+    {
+        QMR_ASSERT(IsInside(inAddress));
+        return m_Data[inAddress];
+    }
+
+    unsigned short C64File::GetWord(unsigned int inAddress) const
+    {
+        QMR_ASSERT(inAddress >= m_TopAddress && inAddress + 1 < m_BottomAddress);
+        return static_cast<unsigned short>(m_Data[inAddress] | (m_Data[inAddress + 1] << 8));
+    }
+
+    void C64File::GetData(unsigned int inAddress, void* inDestinationBuffer, unsigned int inDestinationBufferByteCount) const
+    {
+        QMR_ASSERT(inDestinationBuffer != nullptr);
+        QMR_ASSERT(inAddress >= m_TopAddress && static_cast<unsigned long long>(inAddress) + inDestinationBufferByteCount <= m_BottomAddress);
+        std::memcpy(inDestinationBuffer, &m_Data[inAddress], inDestinationBufferByteCount);
+    }
+
+    C64FileReader::C64FileReader(const C64File& inFile, unsigned short inReadAddress)
+        : C64FileReader(inFile, inReadAddress, inFile.GetBottomAddress())
+    {
+    }
+
+    C64FileReader::C64FileReader(const C64File& inFile, unsigned short inReadAddress, unsigned short inEndAddress)
+        : m_File(inFile)
+        , m_ReadAddress(inReadAddress)
+        , m_EndAddress(inEndAddress)
+    {
+        QMR_ASSERT(inEndAddress <= inFile.GetBottomAddress());
+    }
+
+    unsigned char C64FileReader::ByteAt(unsigned short inAddress) const
+    {
+        return m_File.IsInside(inAddress) ? m_File[inAddress] : 0;
+    }
+
+    void C64FileReader::Advance(unsigned int inByteCount)
+    {
+        const unsigned int nextAddress = m_ReadAddress + inByteCount;
+        m_HasWrapped = m_HasWrapped || nextAddress > 0xFFFF;
+        m_ReadAddress = static_cast<unsigned short>(nextAddress);
+    }
+
+    unsigned char C64FileReader::ReadByte()
+    {
+        const unsigned char value = IsAtReadableAddress() ? ByteAt(m_ReadAddress) : 0;
+        Advance(1);
+        return value;
+    }
+
+    unsigned short C64FileReader::ReadWord()
+    {
+        // Only the first byte is tested against the end address; the high byte may lie just past it.
+        unsigned short value = 0;
+        if (IsAtReadableAddress())
+            value = static_cast<unsigned short>(ByteAt(m_ReadAddress) | (ByteAt(static_cast<unsigned short>(m_ReadAddress + 1)) << 8));
+        Advance(2);
+        return value;
+    }
+
+    std::vector<unsigned char> C64FileReader::ReadBytes(unsigned int inCount)
+    {
+        std::vector<unsigned char> bytes;
+        bytes.reserve(inCount);
+        for (unsigned int i = 0; i < inCount; ++i)
+            bytes.push_back(ReadByte());
+        return bytes;
+    }
+
+    unsigned int C64FileReader::FindTextEnd() const
+    {
+        // Bytes outside the image read as 0, so the image's bottom ends an unterminated text.
+        unsigned int address = m_ReadAddress;
+        while (ByteAt(static_cast<unsigned short>(address)) != 0)
+            ++address;
+        return address;
+    }
+
+    std::string C64FileReader::ReadNullTerminatedString()
+    {
+        // The terminator is searched in the whole image, past the end address if need be.
+        const unsigned int length = FindTextEnd() - m_ReadAddress + 1;
+
+        std::string text;
+        bool terminated = false;
+        for (unsigned int i = 0; i < length; ++i)
+        {
+            const unsigned char value = ReadByte();
+            terminated = terminated || value == 0;
+            if (terminated)
+                continue;
+            text.push_back(static_cast<char>(value >= 1 && value <= 31 ? value + 0x60 : value));
+        }
+        return text;
+    }
+
+    C64FileWriter::C64FileWriter(C64File& inFile, unsigned short inWriteAddress, bool inMayExtendFileSize)
+        : m_File(inFile)
+        , m_MayExtendFileSize(inMayExtendFileSize)
+        , m_Address(inWriteAddress)
+    {
+    }
+
+    void C64FileWriter::PrepareWrite(unsigned int inByteCount)
+    {
+        const unsigned int bottomAddress = m_File.GetBottomAddress();
+        QMR_ASSERT(m_Address <= bottomAddress);
+        QMR_ASSERT(m_MayExtendFileSize || m_Address != bottomAddress);
+        QMR_ASSERT(m_Address + inByteCount <= 0xFFFF);
+        if (m_Address + inByteCount >= bottomAddress)
+            m_File.MoveBottomAddress(static_cast<unsigned short>(m_Address + inByteCount));
+    }
+
+    bool C64FileWriter::WriteByte(unsigned char inValue)
+    {
+        PrepareWrite(1);
+        m_File[m_Address] = inValue;
+        ++m_Address;
+        return true;
+    }
+
+    bool C64FileWriter::WriteWord(unsigned short inValue)
+    {
+        PrepareWrite(2);
+        m_File[m_Address] = static_cast<unsigned char>(inValue & 0xFF);
+        m_File[m_Address + 1] = static_cast<unsigned char>(inValue >> 8);
+        m_Address = static_cast<unsigned short>(m_Address + 2);
+        return true;
+    }
+
+    bool C64FileWriter::WriteBytes(const unsigned char* inData, unsigned short inCount)
+    {
+        QMR_ASSERT(inData != nullptr);
+        for (unsigned short i = 0; i < inCount; ++i)
+            WriteByte(inData[i]);
+        return true;
+    }
+
+    bool C64FileWriter::WriteBytes(const std::vector<unsigned char>& inData)
+    {
+        for (unsigned char value : inData)
+            WriteByte(value);
+        return true;
+    }
+}

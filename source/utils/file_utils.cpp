@@ -1,0 +1,147 @@
+#include "utils/file_utils.h"
+
+#include "utils/assertion.h"
+#include "utils/c64file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Utility
+{
+    namespace
+    {
+        struct FileCloser
+        {
+            void operator()(std::FILE* inFile) const { std::fclose(inFile); }
+        };
+
+        using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+        // The size of an open regular file, or -1 when it is no regular file or cannot be sought.
+        long long RegularFileSize(std::FILE* inFile)
+        {
+            struct stat status = {};
+            if (fstat(fileno(inFile), &status) != 0 || !S_ISREG(status.st_mode))
+                return -1;
+            if (fseeko(inFile, 0, SEEK_END) != 0)
+                return -1;
+            const long long size = ftello(inFile);
+            if (fseeko(inFile, 0, SEEK_SET) != 0)
+                return -1;
+            return size;
+        }
+
+        // The permission bits a plain create-or-truncate of the destination would leave it with.
+        mode_t DestinationMode(const std::string& inFileName)
+        {
+            struct stat status = {};
+            if (stat(inFileName.c_str(), &status) == 0)
+                return status.st_mode & 07777;
+            const mode_t mask = umask(0);
+            umask(mask);
+            return 0666 & ~mask;
+        }
+
+        // A destination that is a symbolic link is replaced at the file it points to, as a
+        // plain write through the link would change that file.
+        std::string ResolvedDestination(const std::string& inFileName)
+        {
+            std::error_code error;
+            if (!std::filesystem::is_symlink(inFileName, error))
+                return inFileName;
+            const std::filesystem::path target = std::filesystem::weakly_canonical(inFileName, error);
+            return error ? inFileName : target.string();
+        }
+
+        bool WriteAll(int inDescriptor, const unsigned char* inData, long long inDataSize)
+        {
+            while (inDataSize > 0)
+            {
+                const ssize_t written = write(inDescriptor, inData, static_cast<size_t>(inDataSize));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    return false;
+                inData += written;
+                inDataSize -= written;
+            }
+            return true;
+        }
+    }
+
+    bool ReadFile(const std::string& inFileName, int inSizeLimit, std::unique_ptr<unsigned char[]>& outBuffer, long long& outSize)
+    {
+        FileHandle file(std::fopen(inFileName.c_str(), "rb"));
+        const long long size = file ? RegularFileSize(file.get()) : -1;
+        if (size < 0)
+        {
+            outSize = 0;
+            return false;
+        }
+        if (inSizeLimit > 0 && size > inSizeLimit)
+            return false;
+
+        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
+        if (!buffer || std::fread(buffer.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
+        {
+            outSize = 0;
+            return false;
+        }
+        outBuffer = std::move(buffer);
+        outSize = size;
+        return true;
+    }
+
+    bool WriteFile(const std::string& inFileName, const void* inData, long long inDataSize)
+    {
+        QMR_ASSERT(inDataSize >= 0);
+        QMR_ASSERT(inData != nullptr || inDataSize == 0);
+
+        const std::string destination = ResolvedDestination(inFileName);
+        const std::string suffix = ".XXXXXX";
+        std::vector<char> temporaryName(destination.begin(), destination.end());
+        temporaryName.insert(temporaryName.end(), suffix.begin(), suffix.end());
+        temporaryName.push_back('\0');
+
+        const mode_t mode = DestinationMode(destination);
+        const int descriptor = mkstemp(temporaryName.data());
+        if (descriptor < 0)
+            return false;
+
+        const bool written = fchmod(descriptor, mode) == 0
+            && WriteAll(descriptor, static_cast<const unsigned char*>(inData), inDataSize)
+            && fsync(descriptor) == 0;
+        const bool closed = close(descriptor) == 0;
+        if (written && closed && std::rename(temporaryName.data(), destination.c_str()) == 0)
+            return true;
+
+        unlink(temporaryName.data());
+        return false;
+    }
+
+    bool WriteFile(const std::string& inFileName, const std::shared_ptr<C64File>& inFile)
+    {
+        QMR_ASSERT(inFile != nullptr);
+        const std::unique_ptr<unsigned char[]> data(inFile->GetDataCopyAsPRG());
+        return WriteFile(inFileName, data.get(), inFile->GetPRGDataSize());
+    }
+
+    bool IsSameFile(const std::string& inFileNameA, const std::string& inFileNameB)
+    {
+        std::error_code error;
+        const std::filesystem::path pathA = std::filesystem::weakly_canonical(inFileNameA, error);
+        const bool resolvedA = !error;
+        const std::filesystem::path pathB = std::filesystem::weakly_canonical(inFileNameB, error);
+        if (resolvedA && !error && pathA == pathB)
+            return true;
+        return std::filesystem::equivalent(inFileNameA, inFileNameB, error) && !error;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Composes small MOD module files for tests: header, order table and pattern cells,
+// with every byte not set left at zero.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace TestSupport
+{
+    class ModBuilder
+    {
+    public:
+        // A module with tag "M.K.", song length 1 and an order table of zeros.
+        ModBuilder();
+
+        ModBuilder& SetTag(const std::string& inTag);
+        ModBuilder& SetSampleName(int inSample, const std::string& inName);
+        // Sets the song length and the order table entries from position 0 on.
+        ModBuilder& SetSong(const std::vector<int>& inPatterns);
+        ModBuilder& SetSongLength(int inLength);
+        ModBuilder& SetOrderEntry(int inPosition, int inPattern);
+
+        // A cell from its raw fields: 12-bit period, sample 0 to 255, effect 0 to 15, parameter.
+        ModBuilder& SetCell(int inPattern, int inRow, int inChannel, unsigned int inPeriod, unsigned int inSample,
+                            unsigned int inEffect = 0, unsigned int inParameter = 0);
+        // A note cell: note index 1 to 96 (octave periods 856 to 453 and their shifts), a sample and an effect.
+        ModBuilder& SetNote(int inPattern, int inRow, int inChannel, int inNoteIndex, unsigned int inSample,
+                            unsigned int inEffect = 0, unsigned int inParameter = 0);
+        // An effect on a row without a note and without a sample.
+        ModBuilder& SetEffect(int inPattern, int inRow, int inChannel, unsigned int inEffect, unsigned int inParameter);
+
+        // The module bytes: header, then one pattern for each number up to the largest order entry.
+        std::vector<unsigned char> Build() const;
+        void WriteTo(const std::string& inPath) const;
+
+        static unsigned int PeriodOfNote(int inNoteIndex);
+
+    private:
+        std::array<unsigned char, 1084> m_Header = {};
+        std::vector<std::array<unsigned char, 1024>> m_Patterns;
+    };
+}
