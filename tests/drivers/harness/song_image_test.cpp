@@ -2,24 +2,16 @@
 
 #include <vector>
 
+#include "support/driver_image_builder.h"
 #include "support/playback/song_image.h"
 
 using namespace Playback;
 
 namespace
 {
-    // $1337, a Descriptor block, DriverCommon with init $1234 and update $1240, the end byte.
-    std::vector<std::uint8_t> DescriptorStream()
+    std::vector<std::uint8_t> TestDriverPrg()
     {
-        std::vector<std::uint8_t> bytes = {0x37, 0x13, 0x01, 0x03, 0x00, 0x11, 0x22, 0x02, 40};
-        std::vector<std::uint8_t> common(40, 0x99);
-        common[0] = 0x34;
-        common[1] = 0x12;
-        common[4] = 0x40;
-        common[5] = 0x12;
-        bytes.insert(bytes.end(), common.begin(), common.end());
-        bytes.push_back(0xFF);
-        return bytes;
+        return TestSupport::BuildTestDriver(TestSupport::MakeTestDriverLayout()).BuildPRG();
     }
 
     TEST(SongImage, PrgGivesLoadAddressAndData)
@@ -39,39 +31,42 @@ namespace
         EXPECT_FALSE(SongImage::FromPrgFile("/nonexistent/song.qmr"));
     }
 
-    TEST(SongImage, EntryPointsComeFromDriverCommonWordsZeroAndTwo)
+    TEST(SongImage, EntryPointsAreInitAndUpdateOfTheDriverDescription)
     {
-        const auto entryPoints = ReadDriverEntryPoints(SongImage{0x0800, DescriptorStream()});
+        const TestSupport::TestDriverLayout layout = TestSupport::MakeTestDriverLayout();
+        const auto image = SongImage::FromPrg(TestDriverPrg());
+        ASSERT_TRUE(image);
+        const auto entryPoints = ReadDriverEntryPoints(*image);
         ASSERT_TRUE(entryPoints);
-        EXPECT_EQ(entryPoints->m_InitAddress, 0x1234);
-        EXPECT_EQ(entryPoints->m_UpdateAddress, 0x1240);
+        EXPECT_EQ(entryPoints->m_InitAddress, layout.m_DriverCommon.m_InitAddress);
+        EXPECT_EQ(entryPoints->m_UpdateAddress, layout.m_DriverCommon.m_UpdateAddress);
     }
 
-    TEST(SongImage, DamagedDescriptorStreamsGiveNoEntryPoints)
+    TEST(SongImage, ShippedDriverHasEntryPointsInsideItsImage)
     {
-        struct Damage
+        const auto image = SongImage::FromPrgFile(QMR_SOURCE_DIR "/drivers/qmrdriver11_00.prg");
+        ASSERT_TRUE(image);
+        const auto entryPoints = ReadDriverEntryPoints(*image);
+        ASSERT_TRUE(entryPoints);
+        const std::uint32_t end = image->m_LoadAddress + static_cast<std::uint32_t>(image->m_Bytes.size());
+        for (const std::uint16_t address : {entryPoints->m_InitAddress, entryPoints->m_UpdateAddress})
         {
-            const char* m_Name;
-            std::vector<std::uint8_t> m_Bytes;
-        };
-        std::vector<Damage> cases;
-        std::vector<std::uint8_t> bytes = DescriptorStream();
-        bytes[0] = 0x38;
-        cases.push_back({"wrong identifying word", bytes});
-        bytes = DescriptorStream();
-        bytes.pop_back();
-        cases.push_back({"no end byte", bytes});
-        bytes = DescriptorStream();
-        bytes.resize(30);
-        cases.push_back({"DriverCommon cut short", bytes});
-        bytes = DescriptorStream();
-        bytes[8] = 39;
-        cases.push_back({"DriverCommon of the wrong size", bytes});
-        cases.push_back({"no DriverCommon", {0x37, 0x13, 0x01, 0x01, 0x00, 0xFF}});
-        cases.push_back({"size byte missing", {0x37, 0x13, 0x01}});
-        cases.push_back({"only the word", {0x37, 0x13}});
-        cases.push_back({"empty", {}});
-        for (const Damage& damage : cases)
-            EXPECT_FALSE(ReadDriverEntryPoints(SongImage{0x0800, damage.m_Bytes})) << damage.m_Name;
+            EXPECT_GE(address, image->m_LoadAddress);
+            EXPECT_LT(address, end);
+        }
+    }
+
+    TEST(SongImage, ImagesThatDescribeNoValidDriverGiveNoEntryPoints)
+    {
+        std::vector<std::uint8_t> wrongWord = TestDriverPrg();
+        wrongWord[2] = 0x38;
+        std::vector<std::uint8_t> cutShort = TestDriverPrg();
+        cutShort.resize(40);
+        for (const auto& prg : {wrongWord, cutShort, std::vector<std::uint8_t>{0x00, 0x10, 0x37, 0x13, 0xFF}})
+        {
+            const auto image = SongImage::FromPrg(prg);
+            ASSERT_TRUE(image);
+            EXPECT_FALSE(ReadDriverEntryPoints(*image));
+        }
     }
 }

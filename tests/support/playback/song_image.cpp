@@ -3,15 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "runtime/editor/driver/driver_info.h"
+#include "utils/c64file.h"
+
 namespace Playback
 {
     namespace
     {
-        constexpr std::uint16_t IdentifyingWord = 0x1337;
-        constexpr std::uint8_t DriverCommonBlockID = 2;
-        constexpr std::uint8_t EndBlockID = 0xFF;
-        constexpr std::size_t DriverCommonSize = 40;
-
         std::uint16_t WordAt(const std::vector<std::uint8_t>& inBytes, std::size_t inOffset)
         {
             return static_cast<std::uint16_t>(inBytes[inOffset] | (inBytes[inOffset + 1] << 8));
@@ -41,31 +39,13 @@ namespace Playback
 
     std::optional<DriverEntryPoints> ReadDriverEntryPoints(const SongImage& inImage)
     {
-        const std::vector<std::uint8_t>& bytes = inImage.m_Bytes;
-        if (bytes.size() < 2 || WordAt(bytes, 0) != IdentifyingWord)
+        const auto file = Utility::C64File::CreateFromData(inImage.m_LoadAddress, inImage.m_Bytes.data(),
+                                                           static_cast<unsigned short>(inImage.m_Bytes.size()));
+        Editor::DriverInfo info;
+        info.Parse(*file);
+        if (!info.IsValid())
             return std::nullopt;
-
-        std::optional<DriverEntryPoints> entryPoints;
-        std::size_t offset = 2;
-        while (offset < bytes.size())
-        {
-            const std::uint8_t id = bytes[offset];
-            if (id == EndBlockID)
-                return entryPoints;
-            if (offset + 1 >= bytes.size())
-                return std::nullopt;
-            const std::size_t size = bytes[offset + 1];
-            const std::size_t content = offset + 2;
-            if (content + size > bytes.size())
-                return std::nullopt;
-            if (id == DriverCommonBlockID)
-            {
-                if (size != DriverCommonSize)
-                    return std::nullopt;
-                entryPoints = DriverEntryPoints{WordAt(bytes, content), WordAt(bytes, content + 4)};
-            }
-            offset = content + size;
-        }
-        return std::nullopt;
+        const Editor::DriverInfo::DriverCommon& common = info.GetDriverCommon();
+        return DriverEntryPoints{common.m_InitAddress, common.m_UpdateAddress};
     }
 }

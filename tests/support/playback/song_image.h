@@ -26,7 +26,7 @@ namespace Playback
         std::uint16_t m_UpdateAddress = 0;  // DriverCommon word 2
     };
 
-    // Walks the descriptor block stream behind the identifying word $1337 at the image's start
-    // to the DriverCommon block; nothing when the word, the block or the stream's end is missing.
+    // Init and update as the image's descriptor blocks give them; nothing unless the image
+    // describes a valid driver.
     std::optional<DriverEntryPoints> ReadDriverEntryPoints(const SongImage& inImage);
 }
