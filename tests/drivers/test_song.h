@@ -1,0 +1,58 @@
+#pragma once
+
+// A song for playback tests: the committed driver image with table rows, packed order lists
+// and packed sequences poked into it at the places its descriptor blocks name, played frame by
+// frame on the test CPU.
+#include "drivers/descriptor_reader.h"
+#include "drivers/driver_image.h"
+#include "support/playback/core_player.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace DriverTest
+{
+    enum TableKind
+    {
+        Instruments = 0,
+        Commands = 1,
+        Wave = 2,
+        Pulse = 3,
+        Filter = 4,
+        HardRestart = 5,
+        Arp = 6,
+        Tempo = 7,
+        Init = 8
+    };
+
+    class TestSong
+    {
+    public:
+        TestSong();
+
+        // Cells of one row, column 0 first.
+        TestSong& Row(TableKind inKind, int inRow, std::initializer_list<std::uint8_t> inCells);
+        // Packed bytes written from the slot's start.
+        TestSong& OrderList(int inTrack, std::initializer_list<std::uint8_t> inBytes);
+        TestSong& Sequence(int inIndex, std::initializer_list<std::uint8_t> inBytes);
+        // Every track but inTrack gets an order list that ends at once.
+        TestSong& OnlyTrack(int inTrack);
+
+        // Init with inInitRow, then inFrameCount updates; a failed call fails the test.
+        Playback::PlaybackRun Play(std::size_t inFrameCount, std::uint8_t inInitRow = 0) const;
+
+        Playback::SongImage Image() const;
+        const DescriptorContents& Descriptor() const { return m_Descriptor; }
+
+    private:
+        std::uint16_t m_TopAddress = 0;
+        std::vector<std::uint8_t> m_Bytes;
+        DescriptorContents m_Descriptor;
+
+        void Poke(std::uint32_t inAddress, std::uint8_t inValue);
+    };
+
+    // PAL frequency register value of a note index (0 = C-0), read from the driver's table.
+    std::uint16_t NoteFrequency(int inNote);
+}
