@@ -77,6 +77,13 @@ Init
 -       sta ClearedVariables,x
         dex
         bpl -
+        lda InitTempoRow,y
+        and #TEMPO_ROWS - 1
+        sta TempoStart
+        sta TempoRow
+        lda InitVolume,y
+        and #$0f
+        sta MainVolume
         ldx #TRACK_COUNT - 1
 -       lda #GATE_OFF
         sta TrackGateMask,x
@@ -85,13 +92,6 @@ Init
         jsr NextSequence
         dex
         bpl -
-        lda InitTempoRow,y
-        and #TEMPO_ROWS - 1
-        sta TempoStart
-        sta TempoRow
-        lda InitVolume,y
-        and #$0f
-        sta MainVolume
         lda #$80
         sta PlayState
         rts

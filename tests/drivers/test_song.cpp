@@ -36,7 +36,7 @@ namespace DriverTest
         return *this;
     }
 
-    TestSong& TestSong::OrderList(int inTrack, std::initializer_list<std::uint8_t> inBytes)
+    TestSong& TestSong::OrderListBytes(int inTrack, const std::vector<std::uint8_t>& inBytes)
     {
         std::uint32_t address = m_Descriptor.m_OrderList0 + inTrack * m_Descriptor.m_OrderListSize;
         for (std::uint8_t value : inBytes)
@@ -44,7 +44,7 @@ namespace DriverTest
         return *this;
     }
 
-    TestSong& TestSong::Sequence(int inIndex, std::initializer_list<std::uint8_t> inBytes)
+    TestSong& TestSong::SequenceBytes(int inIndex, const std::vector<std::uint8_t>& inBytes)
     {
         std::uint32_t address = m_Descriptor.m_Sequence0 + inIndex * m_Descriptor.m_SequenceSize;
         for (std::uint8_t value : inBytes)
@@ -81,5 +81,27 @@ namespace DriverTest
         static const DriverImage image = DriverImage::FromFile(CommittedDriverPath());
         const DriverSymbols& symbols = DriverSymbols::OfBuiltDriver();
         return static_cast<std::uint16_t>(image.Byte(symbols["FreqLo"] + inNote) | image.Byte(symbols["FreqHi"] + inNote) << 8);
+    }
+}
+
+namespace DriverTest
+{
+    TestSong SongWithInstrument(std::uint8_t inFlags, std::uint8_t inFilterRow)
+    {
+        TestSong song;
+        song.Row(Instruments, 1, { 0x09, 0xa0, inFlags, inFilterRow, 0x00, 0x01 })
+            .Row(Wave, 1, { 0x41, 0x00 })
+            .Row(Wave, 2, { 0x21, 0x00 })
+            .Row(Wave, 3, { 0x7f, 0x03 })
+            .Row(Pulse, 0, { 0x88, 0x00, 0x00 });
+        return song;
+    }
+
+    std::vector<std::uint16_t> Frequencies(const Playback::PlaybackRun& inRun, int inVoice, std::size_t inFirst, std::size_t inLast)
+    {
+        std::vector<std::uint16_t> frequencies;
+        for (std::size_t frame = inFirst; frame <= inLast && frame < inRun.m_Frames.size(); ++frame)
+            frequencies.push_back(inRun.m_Frames[frame].Frequency(inVoice));
+        return frequencies;
     }
 }

@@ -34,8 +34,10 @@ namespace DriverTest
         // Cells of one row, column 0 first.
         TestSong& Row(TableKind inKind, int inRow, std::initializer_list<std::uint8_t> inCells);
         // Packed bytes written from the slot's start.
-        TestSong& OrderList(int inTrack, std::initializer_list<std::uint8_t> inBytes);
-        TestSong& Sequence(int inIndex, std::initializer_list<std::uint8_t> inBytes);
+        TestSong& OrderList(int inTrack, std::initializer_list<std::uint8_t> inBytes) { return OrderListBytes(inTrack, inBytes); }
+        TestSong& OrderListBytes(int inTrack, const std::vector<std::uint8_t>& inBytes);
+        TestSong& Sequence(int inIndex, std::initializer_list<std::uint8_t> inBytes) { return SequenceBytes(inIndex, inBytes); }
+        TestSong& SequenceBytes(int inIndex, const std::vector<std::uint8_t>& inBytes);
         // Every track but inTrack gets an order list that ends at once.
         TestSong& OnlyTrack(int inTrack);
 
@@ -55,4 +57,14 @@ namespace DriverTest
 
     // PAL frequency register value of a note index (0 = C-0), read from the driver's table.
     std::uint16_t NoteFrequency(int inNote);
+}
+
+namespace DriverTest
+{
+    // Instrument 1 of the playback tests: AD $09, SR $A0, no flags; wave rows 1 to 3 play $41,
+    // then $21 and halt; pulse row 0 sets $800. inFlags and inFilterRow fill the flag columns.
+    TestSong SongWithInstrument(std::uint8_t inFlags = 0, std::uint8_t inFilterRow = 0);
+
+    // The frequency of voice inVoice in each frame from inFirst to inLast.
+    std::vector<std::uint16_t> Frequencies(const Playback::PlaybackRun& inRun, int inVoice, std::size_t inFirst, std::size_t inLast);
 }
