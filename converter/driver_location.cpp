@@ -10,6 +10,9 @@ namespace Converter
     {
         bool CanOpenForReading(const std::string& inFileName)
         {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(inFileName, error))
+                return false;
             std::FILE* file = std::fopen(inFileName.c_str(), "rb");
             if (file == nullptr)
                 return false;

@@ -14,7 +14,7 @@ namespace Converter
     // only the working-directory name when the directory is empty (unknown).
     std::vector<std::string> DriverCandidates(const std::string& inExecutableDirectory);
 
-    // The first candidate that can be opened for reading, or the working-directory name when
+    // The first candidate that is a file that can be opened for reading, or the working-directory name when
     // none can, so that loading fails on the usual name.
     std::string DriverLocation(const std::string& inExecutableDirectory);
 

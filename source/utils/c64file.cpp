@@ -170,12 +170,19 @@ namespace Utility
         return bytes;
     }
 
+    unsigned int C64FileReader::FindTextEnd() const
+    {
+        // Bytes outside the image read as 0, so the image's bottom ends an unterminated text.
+        unsigned int address = m_ReadAddress;
+        while (ByteAt(static_cast<unsigned short>(address)) != 0)
+            ++address;
+        return address;
+    }
+
     std::string C64FileReader::ReadNullTerminatedString()
     {
-        // The terminator is searched in the whole image; the image's bottom ends an unterminated text.
-        unsigned int length = 1;
-        for (unsigned int address = m_ReadAddress; address <= 0xFFFF && ByteAt(static_cast<unsigned short>(address)) != 0; ++address)
-            ++length;
+        // The terminator is searched in the whole image, past the end address if need be.
+        const unsigned int length = FindTextEnd() - m_ReadAddress + 1;
 
         std::string text;
         bool terminated = false;

@@ -73,6 +73,7 @@ namespace Utility
 
     private:
         unsigned char ByteAt(unsigned short inAddress) const;
+        unsigned int FindTextEnd() const;
         void Advance(unsigned int inByteCount);
 
         const C64File& m_File;

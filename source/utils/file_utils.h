@@ -7,6 +7,8 @@
 
 namespace Utility
 {
+    class C64File;
+
     // Reads the whole file into a new buffer. A limit of 0 or less means no limit; a file
     // longer than a positive limit is refused and leaves both out-arguments as they were.
     // A file that cannot be opened, is not a regular file or cannot be read completely gives
@@ -16,6 +18,9 @@ namespace Utility
     // Writes the bytes to a temporary file beside the destination and renames it into place.
     // False when any step fails; the destination is then untouched and no temporary file remains.
     bool WriteFile(const std::string& inFileName, const void* inData, long long inDataSize);
+
+    // Writes the file image as a PRG file, as safely as the byte buffer above.
+    bool WriteFile(const std::string& inFileName, const std::shared_ptr<C64File>& inFile);
 
     // True when both names resolve to the same path, or name existing files with the same
     // device and inode.

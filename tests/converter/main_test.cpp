@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+#include "support/temp_directory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<unsigned char>;
+
+    const std::string BannerTail = "Converts other source files to QMR for use by Quenmar.\n\n";
+    const std::string Usage =
+        "  Currently converts from: MOD, SNG\n\n"
+        "Usage: QMRConverter [options] <source file> [destination file]\n\n"
+        "  /l:<number>    Leave out MOD channel <number> (1-4). Default is 4.\n"
+        "  /t:<number>    Halfstep transpose <number> added to MOD notes. Default is 0.\n";
+
+    // Splits the banner off the output: its first line must name a build date as "Mmm dd yyyy".
+    std::string AfterBanner(const std::string& inOutput)
+    {
+        static const std::regex firstLine("QMRConverter by Morvath - build (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4}\\.\n");
+        std::smatch match;
+        const std::string prefix = inOutput.substr(0, std::min<std::size_t>(inOutput.size(), 45));
+        if (!std::regex_match(prefix, match, firstLine) || inOutput.compare(45, BannerTail.size(), BannerTail) != 0)
+            return "<no banner in: " + inOutput + ">";
+        return inOutput.substr(45 + BannerTail.size());
+    }
+
+    Bytes SourceWith(std::size_t inSize, const std::string& inHeader, const std::string& inTag = {})
+    {
+        Bytes bytes(inSize, 0);
+        std::copy(inHeader.begin(), inHeader.end(), bytes.begin());
+        std::copy(inTag.begin(), inTag.end(), bytes.begin() + 1080);
+        return bytes;
+    }
+
+    // A working directory for one run of the tool, holding the driver when the build has one.
+    class ConverterRun : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            for (const std::string base : { QMR_SOURCE_DIR, QMR_BINARY_DIR })
+            {
+                const fs::path driver = base + "/drivers/qmrdriver11_00.prg";
+                if (!fs::is_regular_file(driver))
+                    continue;
+                fs::create_directories(m_Work.PathOf("drivers"));
+                fs::copy_file(driver, m_Work.PathOf("drivers/qmrdriver11_00.prg"));
+                break;
+            }
+        }
+
+        TestSupport::ProgramOutcome Run(const std::vector<std::string>& inArguments) const
+        {
+            return TestSupport::RunProgram(QMR_CONVERTER_PATH, inArguments, m_Work.GetPath());
+        }
+
+        // The entries of the working directory other than the driver.
+        std::vector<std::string> Files() const
+        {
+            std::vector<std::string> names = m_Work.ListNames();
+            names.erase(std::remove(names.begin(), names.end(), "drivers"), names.end());
+            return names;
+        }
+
+        TestSupport::TempDirectory m_Work;
+    };
+
+    struct UsageCase
+    {
+        std::vector<std::string> m_Arguments;
+        int m_ExitStatus;
+    };
+
+    void PrintTo(const UsageCase& inCase, std::ostream* inStream)
+    {
+        for (const std::string& argument : inCase.m_Arguments)
+            *inStream << "[" << argument << "]";
+    }
+
+    class UsageTest : public ConverterRun, public testing::WithParamInterface<UsageCase>
+    {
+    };
+
+    // The usage text alone, with nothing read or written: status 0 when it was all that was
+    // asked for, 2 when the command line was at fault.
+    TEST_P(UsageTest, PrintsBannerAndUsageOnly)
+    {
+        m_Work.WriteFile("song.mod", SourceWith(1084, "", "M.K."));
+        const TestSupport::ProgramOutcome outcome = Run(GetParam().m_Arguments);
+        EXPECT_EQ(AfterBanner(outcome.m_Output), Usage);
+        EXPECT_EQ(outcome.m_Errors, "");
+        EXPECT_EQ(outcome.m_ExitStatus, GetParam().m_ExitStatus);
+        EXPECT_EQ(Files(), std::vector<std::string> { "song.mod" });
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLines, UsageTest,
+        testing::Values(
+            UsageCase { {}, 0 },
+            UsageCase { { "/l:2" }, 2 },
+            UsageCase { { "/x" }, 2 },
+            UsageCase { { "--", "/t:7" }, 2 },
+            UsageCase { { "/home" }, 2 },
+            UsageCase { { "-" }, 2 },
+            UsageCase { { "-", "song.mod" }, 2 },
+            UsageCase { { "/l:5", "song.mod" }, 2 },
+            UsageCase { { "song.mod", "/l4x" }, 2 },
+            UsageCase { { "/t:abc", "song.mod" }, 2 },
+            UsageCase { { "/t:-1", "song.mod" }, 2 },
+            UsageCase { { "/t:999", "song.mod" }, 2 },
+            UsageCase { { "/t:1234", "song.mod" }, 2 }));
+
+    struct FailureCase
+    {
+        const char* m_Name;
+        std::vector<std::string> m_Arguments;
+        std::string m_Errors;
+    };
+
+    void PrintTo(const FailureCase& inCase, std::ostream* inStream)
+    {
+        *inStream << inCase.m_Name;
+    }
+
+    // Sources in the working directory: song.mod (a MOD), tune.sng (a song), old.sng (an older
+    // song format), empty.mod (no bytes), folder.mod (a directory), link.qmr (a hard link to
+    // song.mod) and tune.qmr (a MOD under a song file's name).
+    class FailureTest : public ConverterRun, public testing::WithParamInterface<FailureCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            ConverterRun::SetUp();
+            m_Work.WriteFile("song.mod", SourceWith(1084, "", "M.K."));
+            m_Work.WriteFile("tune.sng", SourceWith(1084, "GTS5"));
+            m_Work.WriteFile("old.sng", SourceWith(1084, "GTS2"));
+            m_Work.WriteFile("empty.mod", Bytes());
+            m_Work.WriteFile("tune.qmr", SourceWith(1084, "", "FLT4"));
+            fs::create_directory(m_Work.PathOf("folder.mod"));
+            fs::create_hard_link(m_Work.PathOf("song.mod"), m_Work.PathOf("link.qmr"));
+        }
+    };
+
+    // One message on standard error, status 1, and no file written or changed.
+    TEST_P(FailureTest, ReportsOneErrorAndWritesNothing)
+    {
+        const std::vector<std::string> before = Files();
+        const TestSupport::ProgramOutcome outcome = Run(GetParam().m_Arguments);
+        EXPECT_EQ(AfterBanner(outcome.m_Output), "");
+        EXPECT_EQ(outcome.m_Errors, GetParam().m_Errors);
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(TestSupport::ReadWholeFile(m_Work.PathOf("tune.qmr")), SourceWith(1084, "", "FLT4"));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Runs, FailureTest,
+        testing::Values(
+            FailureCase { "MissingSource", { "nothing.mod" }, "ERROR: Could not load \"nothing.mod\" file.\n" },
+            FailureCase { "DirectorySource", { "folder.mod", "out.qmr" }, "ERROR: Could not load \"folder.mod\" file.\n" },
+            FailureCase { "OlderSongFormat", { "old.sng" }, "ERROR: Unidentified source file format.\n" },
+            FailureCase { "EmptySource", { "empty.mod" }, "ERROR: Unidentified source file format.\n" },
+            FailureCase { "SourceNamedLikeItsSongFile", { "tune.qmr" }, "ERROR: The destination file \"tune.qmr\" is the source file.\n" },
+            FailureCase { "DestinationThroughAnotherPath", { "/t:3", "tune.qmr", "./tune.x" }, "ERROR: The destination file \"./tune.qmr\" is the source file.\n" },
+            FailureCase { "DestinationIsAHardLink", { "song.mod", "link.mod" }, "ERROR: The destination file \"link.qmr\" is the source file.\n" },
+            FailureCase { "MissingSourceNamedLikeItsSongFile", { "gone.qmr" }, "ERROR: The destination file \"gone.qmr\" is the source file.\n" }),
+        [](const testing::TestParamInfo<FailureCase>& inInfo) { return std::string(inInfo.param.m_Name); });
+
+    TEST_F(ConverterRun, AbsoluteSourceThatIsItsOwnSongFileIsRefused)
+    {
+        const std::string source = m_Work.WriteFile("tune.qmr", SourceWith(1084, "GTS5"));
+        const TestSupport::ProgramOutcome outcome = Run({ source });
+        EXPECT_EQ(outcome.m_Errors, "ERROR: The destination file \"" + source + "\" is the source file.\n");
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+    }
+
+    TEST_F(ConverterRun, UnreadableWorkingDirectoryIsReported)
+    {
+        const std::string gone = m_Work.PathOf("gone");
+        fs::create_directory(gone);
+        TestSupport::ProgramOutcome outcome;
+        {
+            const TestSupport::CurrentDirectoryChange inGone(gone);
+            fs::remove(gone);
+            outcome = TestSupport::RunProgram(QMR_CONVERTER_PATH, { "song.mod" });
+        }
+
+        EXPECT_EQ(AfterBanner(outcome.m_Output), "");
+        EXPECT_EQ(outcome.m_Errors, "ERROR: Could not read the working directory: No such file or directory.\n");
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+    }
+
+    struct DetectionCase
+    {
+        const char* m_Name;
+        Bytes m_Source;
+        std::vector<std::string> m_Options;
+        std::string m_Line;
+    };
+
+    void PrintTo(const DetectionCase& inCase, std::ostream* inStream)
+    {
+        *inStream << inCase.m_Name;
+    }
+
+    class DetectionTest : public ConverterRun, public testing::WithParamInterface<DetectionCase>
+    {
+    };
+
+    // The format line comes right after the banner and is followed by an empty line, for
+    // relative and absolute source names alike.
+    TEST_P(DetectionTest, ReportsTheFormatAndAnEmptyLine)
+    {
+        const DetectionCase& testCase = GetParam();
+        const std::string source = m_Work.WriteFile("input.bin", testCase.m_Source);
+        for (const std::string& name : { std::string("input.bin"), source })
+        {
+            std::vector<std::string> arguments = testCase.m_Options;
+            arguments.push_back(name);
+            const TestSupport::ProgramOutcome outcome = Run(arguments);
+            EXPECT_EQ(AfterBanner(outcome.m_Output).substr(0, testCase.m_Line.size() + 1), testCase.m_Line + "\n") << name;
+            EXPECT_EQ(outcome.m_Errors.find("ERROR: Unidentified"), std::string::npos) << name;
+            EXPECT_EQ(outcome.m_Errors.find("ERROR: Could not load"), std::string::npos) << name;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Sources, DetectionTest,
+        testing::Values(
+            DetectionCase { "ModMK", SourceWith(1084, "", "M.K."), {}, "  MOD format detected.\n" },
+            DetectionCase { "ModFltWithOptions", SourceWith(1084, "", "FLT8"), { "/l:2", "-t:12" }, "  MOD format detected.\n" },
+            DetectionCase { "SongHeaderAndModTag", SourceWith(1084, "GTS4", "M.K."), {}, "  MOD format detected.\n" },
+            DetectionCase { "Song", SourceWith(100, "GTS5"), {}, "  SNG format from GoatTracker 2 detected.\n" },
+            DetectionCase { "SongWithOptions", SourceWith(1084, "GTS3", "4CHN"), { "/l:1", "/t:+7" }, "  SNG format from GoatTracker 2 detected.\n" }),
+        [](const testing::TestParamInfo<DetectionCase>& inInfo) { return std::string(inInfo.param.m_Name); });
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "foundation/platform/sdl/platform_sdl_linux.h"
+#include "support/temp_directory.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    // Runs each test in a fresh working directory and returns to the old one afterwards.
+    class PlatformSDLLinuxTest : public testing::Test
+    {
+    protected:
+        static std::vector<std::string> DriveNames(const Foundation::IPlatform& inPlatform)
+        {
+            std::vector<std::string> names;
+            for (unsigned int drive = 0; drive < inPlatform.Storage_GetLogicalDrivesCount(); ++drive)
+                names.push_back(inPlatform.Storage_GetLogicalDriveName(drive));
+            return names;
+        }
+
+        TestSupport::TempDirectory m_WorkingDirectory;
+        TestSupport::CurrentDirectoryChange m_InWorkingDirectory { m_WorkingDirectory.GetPath() };
+    };
+
+    TEST_F(PlatformSDLLinuxTest, DriveListWithHomeDirectory)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string("/home/u"));
+        const std::string& work = m_WorkingDirectory.GetPath();
+        EXPECT_EQ(platform.Storage_GetLogicalDrivesCount(), 7u);
+        EXPECT_EQ(DriveNames(platform), (std::vector<std::string> { "/mnt", "/Media", "/home/u", "/home/u/Desktop", "/home/u/Music", "/home/u/Documents", work }));
+        EXPECT_EQ(platform.Storage_GetStartupPath(), "/home/u");
+    }
+
+    TEST_F(PlatformSDLLinuxTest, DriveListWithoutHomeDirectory)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        EXPECT_EQ(platform.Storage_GetLogicalDrivesCount(), 3u);
+        EXPECT_EQ(DriveNames(platform), (std::vector<std::string> { "/mnt", "/Media", m_WorkingDirectory.GetPath() }));
+        EXPECT_EQ(platform.Storage_GetStartupPath(), "");
+    }
+
+    TEST_F(PlatformSDLLinuxTest, ProcessUserHomeIsTheStartupPathAndInTheList)
+    {
+        char* arguments[] = { nullptr };
+        const Foundation::PlatformSDLLinux platform(0, arguments);
+        const std::string home = platform.Storage_GetStartupPath();
+        const std::vector<std::string> names = DriveNames(platform);
+        if (home.empty())
+            EXPECT_EQ(names.size(), 3u);
+        else
+            EXPECT_EQ(names, (std::vector<std::string> { "/mnt", "/Media", home, home + "/Desktop", home + "/Music", home + "/Documents", m_WorkingDirectory.GetPath() }));
+    }
+
+    TEST_F(PlatformSDLLinuxTest, DriveIndexPastTheListStopsTheProgram)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        EXPECT_DEATH(platform.Storage_GetLogicalDriveName(3), "inLogicalDrive < m_LogicalDrivesList.size\\(\\)");
+    }
+
+    TEST_F(PlatformSDLLinuxTest, WorkingDirectoryStaysAndRelativeDriverNameIsFound)
+    {
+        m_WorkingDirectory.WriteFile("drivers/qmrdriver11_00.prg", "driver");
+        const Foundation::PlatformSDLLinux platform(std::string("/home/u"));
+        EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.GetPath()));
+        std::FILE* file = std::fopen("drivers//qmrdriver11_00.prg", "rb");
+        EXPECT_NE(file, nullptr);
+        if (file != nullptr)
+            std::fclose(file);
+    }
+
+    TEST_F(PlatformSDLLinuxTest, RemovedWorkingDirectoryFailsConstruction)
+    {
+        const std::string gone = m_WorkingDirectory.PathOf("gone");
+        fs::create_directory(gone);
+        fs::current_path(gone);
+        fs::remove(gone);
+        EXPECT_THROW(Foundation::PlatformSDLLinux(std::string("/home/u")), std::system_error);
+    }
+
+    TEST_F(PlatformSDLLinuxTest, SystemFilesAreDotNamesOtherThanDotAndDotDot)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        const std::pair<const char*, bool> cases[] = {
+            { ".hidden", true },
+            { "/a/b/.x", true },
+            { "a//.x", true },
+            { ".x.y", true },
+            { "...", true },
+            { ".", false },
+            { "..", false },
+            { "a/b", false },
+            { "a/.b/c", false },
+            { "dir/", false },
+            { ".hidden/", false },
+            { "a/..", false },
+            { "", false },
+            { "/", false },
+        };
+        for (const auto& [path, expected] : cases)
+            EXPECT_EQ(platform.Storage_IsSystemFile(path), expected) << path;
+    }
+
+    TEST_F(PlatformSDLLinuxTest, SetCurrentPathEntersListableDirectories)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        m_WorkingDirectory.WriteFile("songs/a.mod", "x");
+        fs::create_directory(m_WorkingDirectory.PathOf("empty"));
+
+        EXPECT_TRUE(platform.Storage_SetCurrentPath(m_WorkingDirectory.GetPath() + "//songs"));
+        EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.PathOf("songs")));
+        EXPECT_TRUE(platform.Storage_SetCurrentPath("../empty"));
+        EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.PathOf("empty")));
+    }
+
+    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailureKeepsTheCurrentDirectory)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        const std::string file = m_WorkingDirectory.WriteFile("file", "x");
+        for (const std::string& path : { m_WorkingDirectory.PathOf("missing"), file, std::string() })
+        {
+            EXPECT_FALSE(platform.Storage_SetCurrentPath(path)) << path;
+            EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.GetPath())) << path;
+        }
+    }
+
+    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailsWhenTheCurrentDirectoryIsGone)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        const std::string gone = m_WorkingDirectory.PathOf("gone");
+        fs::create_directory(gone);
+        fs::create_directory(m_WorkingDirectory.PathOf("target"));
+        const TestSupport::CurrentDirectoryChange inGone(gone);
+        fs::remove(gone);
+
+        EXPECT_FALSE(platform.Storage_SetCurrentPath(m_WorkingDirectory.PathOf("target")));
+        std::error_code error;
+        EXPECT_NE(fs::current_path(error), fs::path(m_WorkingDirectory.PathOf("target")));
+    }
+
+    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailsForADirectoryThatCannotBeListed)
+    {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "the superuser lists every directory";
+        const std::string locked = m_WorkingDirectory.PathOf("locked");
+        fs::create_directory(locked);
+        chmod(locked.c_str(), 0311);
+        const Foundation::PlatformSDLLinux platform(std::string {});
+
+        EXPECT_FALSE(platform.Storage_SetCurrentPath(locked));
+        EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.GetPath()));
+    }
+}

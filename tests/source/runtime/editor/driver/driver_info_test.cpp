@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include "runtime/editor/driver/driver_info.h"
+#include "support/driver_image_builder.h"
+#include "utils/c64file.h"
+
+#include <random>
+
+using Editor::DriverInfo;
+using TestSupport::Bytes;
+using TestSupport::DriverImageBuilder;
+
+namespace
+{
+    struct Parsed
+    {
+        std::shared_ptr<Utility::C64File> m_File;
+        std::unique_ptr<DriverInfo> m_Info;
+    };
+
+    Parsed Parse(const DriverImageBuilder& inBuilder)
+    {
+        Parsed parsed { inBuilder.BuildFile(), std::make_unique<DriverInfo>() };
+        EXPECT_NE(parsed.m_File, nullptr);
+        if (parsed.m_File != nullptr)
+            parsed.m_Info->Parse(*parsed.m_File);
+        return parsed;
+    }
+
+    bool IsValid(const DriverImageBuilder& inBuilder)
+    {
+        return Parse(inBuilder).m_Info->IsValid();
+    }
+
+    const TestSupport::TestDriverLayout Layout = TestSupport::MakeTestDriverLayout();
+
+    // Every required block of the test layout except those a test adds itself.
+    enum Skip : unsigned int
+    {
+        SkipNone = 0,
+        SkipDescriptor = 1,
+        SkipDriverCommon = 2,
+        SkipTables = 4,
+    };
+
+    DriverImageBuilder RequiredBlocks(unsigned int inSkip = SkipNone)
+    {
+        DriverImageBuilder builder(Layout.m_TopAddress);
+        if ((inSkip & SkipDescriptor) == 0)
+            builder.AddDescriptor(Layout.m_Descriptor);
+        if ((inSkip & SkipDriverCommon) == 0)
+            builder.AddDriverCommon(Layout.m_DriverCommon);
+        if ((inSkip & SkipTables) == 0)
+            builder.AddTableDefinitions(Layout.m_Tables);
+        builder.AddInstrumentDescriptor(Layout.m_InstrumentTexts).AddMusicData(Layout.m_MusicData);
+        return builder;
+    }
+
+    std::vector<DriverInfo::TableDefinition> TablesWithout(DriverInfo::TableDefinition::TableType inType)
+    {
+        std::vector<DriverInfo::TableDefinition> tables;
+        for (const DriverInfo::TableDefinition& table : Layout.m_Tables)
+        {
+            if (table.m_Type != inType)
+                tables.push_back(table);
+        }
+        return tables;
+    }
+}
+
+TEST(DriverInfo, CompleteDriverParsesEveryRecord)
+{
+    Parsed parsed = Parse(TestSupport::BuildTestDriver(Layout));
+    const DriverInfo& info = *parsed.m_Info;
+    ASSERT_TRUE(info.IsValid());
+    EXPECT_EQ(info.GetTopAddress(), 0x1000);
+    ASSERT_NE(info.GetDriverArchitecture(), nullptr);
+
+    EXPECT_EQ(info.GetDescriptor().m_DriverName, "test driver");
+    EXPECT_EQ(info.GetDescriptor().m_DriverVersionMajor, 11);
+    EXPECT_EQ(info.GetDescriptor().m_DriverCodeTop, 0x1400);
+    EXPECT_EQ(info.GetDriverCommon().m_InitAddress, 0x1400);
+    EXPECT_EQ(info.GetDriverCommon().m_UpdateAddress, 0x1406);
+    EXPECT_EQ(info.GetDriverCommon().m_SequenceIndexAddress, 0x150C);
+    EXPECT_EQ(info.GetDriverCommon().m_TrackVariableAddresses[7], 0x1510 + 21);
+    EXPECT_EQ(info.GetMusicData().m_TrackCount, 3);
+    EXPECT_EQ(info.GetMusicData().m_SequenceCount, 32);
+    EXPECT_EQ(info.GetMusicData().m_Sequence00Address, 0x2800);
+    EXPECT_EQ(info.GetInstrumentDescriptorTexts(), Layout.m_InstrumentTexts);
+
+    const auto& tables = info.GetTableDefinitions();
+    ASSERT_EQ(tables.size(), Layout.m_Tables.size());
+    for (size_t i = 0; i < tables.size(); ++i)
+    {
+        EXPECT_EQ(tables[i].m_Name, Layout.m_Tables[i].m_Name);
+        EXPECT_EQ(tables[i].m_Type, Layout.m_Tables[i].m_Type);
+        EXPECT_EQ(tables[i].m_ID, i);
+        EXPECT_EQ(tables[i].m_DataLayout, DriverInfo::TableDefinition::ColumnMajor);
+        EXPECT_EQ(tables[i].m_Address, Layout.m_Tables[i].m_Address);
+        EXPECT_EQ(tables[i].m_ColumnCount, Layout.m_Tables[i].m_ColumnCount);
+        EXPECT_EQ(tables[i].m_RowCount, Layout.m_Tables[i].m_RowCount);
+        EXPECT_EQ(tables[i].m_VisibleRowCount, 16);
+    }
+}
+
+TEST(DriverInfo, ScreenCodedNamesReadAsLowerCase)
+{
+    DriverImageBuilder builder = RequiredBlocks(SkipDescriptor);
+    builder.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x11, 0x05, 0x13, 0x14, 0x20, 0x31, 0x00, 0x00, 0x14, 0x00, 0x01, 0x0B, 0x02 }).End();
+    Parsed parsed = Parse(builder);
+    ASSERT_TRUE(parsed.m_Info->IsValid());
+    EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverName, "qest 1");
+    EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverVersionMajor, 11);
+    EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverVersionMinor, 2);
+}
+
+TEST(DriverInfo, IdentifyingWordAloneGivesNoDriver)
+{
+    Parsed endOnly = Parse(DriverImageBuilder(0x0800).End());
+    EXPECT_FALSE(endOnly.m_Info->IsValid());
+    EXPECT_EQ(endOnly.m_Info->GetTopAddress(), 0x0800);
+    EXPECT_FALSE(endOnly.m_Info->HasParsedHeaderBlock(DriverInfo::ID_Descriptor));
+
+    DriverImageBuilder wrongWord(0x0800);
+    wrongWord.Poke(0x0800, { 0x38, 0x13 });
+    wrongWord.AddDescriptor(Layout.m_Descriptor).End();
+    Parsed wrong = Parse(wrongWord);
+    EXPECT_FALSE(wrong.m_Info->IsValid());
+    EXPECT_EQ(wrong.m_Info->GetTopAddress(), 0);
+    EXPECT_FALSE(wrong.m_Info->HasParsedHeaderBlock(DriverInfo::ID_Descriptor));
+}
+
+TEST(DriverInfo, ValidityOfBlockStreams)
+{
+    const Bytes common = TestSupport::EncodeDriverCommon(Layout.m_DriverCommon);
+    Bytes commonPlusOne = common;
+    commonPlusOne.push_back(0);
+    Bytes tablesWithoutEnd = TestSupport::EncodeTableDefinitions(Layout.m_Tables);
+    tablesWithoutEnd.pop_back();
+    DriverInfo::Descriptor otherType = Layout.m_Descriptor;
+    otherType.m_DriverType = 1;
+
+    struct Case
+    {
+        const char* m_Name;
+        DriverImageBuilder m_Builder;
+        bool m_IsValid;
+    };
+    const Case cases[] = {
+        { "all required blocks", RequiredBlocks().End(), true },
+        { "blocks in another order", DriverImageBuilder().AddMusicData(Layout.m_MusicData).AddInstrumentDescriptor({}).AddTableDefinitions(Layout.m_Tables).AddDriverCommon(Layout.m_DriverCommon).AddDescriptor(Layout.m_Descriptor).End(), true },
+        { "driver common of 40 bytes", RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, common).End(), true },
+        { "driver common declared 41 bytes", RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, commonPlusOne).End(), false },
+        { "driver common declared 39 bytes", RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, 39, common).End(), false },
+        { "table list without closing byte", RequiredBlocks(SkipTables).AddBlock(DriverInfo::ID_DriverTables, tablesWithoutEnd).End(), false },
+        { "no commands table", RequiredBlocks(SkipTables).AddTableDefinitions(TablesWithout(DriverInfo::TableDefinition::Commands)).End(), false },
+        { "no instruments table", RequiredBlocks(SkipTables).AddTableDefinitions(TablesWithout(DriverInfo::TableDefinition::Instruments)).End(), false },
+        { "descriptor missing", RequiredBlocks(SkipDescriptor).End(), false },
+        { "complete block repeated", RequiredBlocks().AddMusicData(Layout.m_MusicData).End(), false },
+        { "unknown empty block", RequiredBlocks().AddBlock(12, {}).End(), true },
+        { "unknown block with content", RequiredBlocks().AddBlock(12, { 1, 2, 3 }).End(), true },
+        { "driver type other than 0", RequiredBlocks(SkipDescriptor).AddDescriptor(otherType).End(), false },
+        { "no end block", RequiredBlocks(), false },
+        { "block reaching past the image", RequiredBlocks().AddRaw({ 12, 200, 1, 2 }), false },
+        { "size byte past the image", RequiredBlocks().AddRaw({ 12 }), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValid(c.m_Builder), c.m_IsValid) << c.m_Name;
+}
+
+TEST(DriverInfo, UnknownBlocksCountOnlyWhenEmpty)
+{
+    const auto unknown = static_cast<DriverInfo::HeaderBlockID>(12);
+    Parsed empty = Parse(RequiredBlocks().AddBlock(12, {}).End());
+    EXPECT_TRUE(empty.m_Info->HasParsedHeaderBlock(unknown));
+    Parsed withContent = Parse(RequiredBlocks().AddBlock(12, { 1, 2, 3 }).End());
+    EXPECT_FALSE(withContent.m_Info->HasParsedHeaderBlock(unknown));
+
+    // An unknown block that was parsed completely may not come again; an incomplete one may.
+    EXPECT_FALSE(IsValid(RequiredBlocks().AddBlock(12, {}).AddBlock(12, {}).End()));
+    EXPECT_TRUE(IsValid(RequiredBlocks().AddBlock(12, { 1 }).AddBlock(12, { 1 }).End()));
+}
+
+TEST(DriverInfo, SecondDescriptorReplacesOnlyAnIncompleteFirst)
+{
+    DriverInfo::Descriptor first = Layout.m_Descriptor;
+    first.m_DriverName = "first";
+    Bytes firstTooLong = TestSupport::EncodeDescriptor(first);
+    firstTooLong.push_back(0);
+    DriverInfo::Descriptor second = Layout.m_Descriptor;
+    second.m_DriverName = "second";
+    second.m_DriverVersionMinor = 7;
+
+    Parsed replaced = Parse(RequiredBlocks(SkipDescriptor).AddBlock(DriverInfo::ID_Descriptor, firstTooLong).AddDescriptor(second).End());
+    ASSERT_TRUE(replaced.m_Info->IsValid());
+    EXPECT_EQ(replaced.m_Info->GetDescriptor().m_DriverName, "second");
+    EXPECT_EQ(replaced.m_Info->GetDescriptor().m_DriverVersionMinor, 7);
+
+    EXPECT_FALSE(IsValid(RequiredBlocks(SkipDescriptor).AddDescriptor(first).AddDescriptor(second).End()));
+
+    // A later descriptor of another type takes the architecture away again.
+    DriverInfo::Descriptor otherType = second;
+    otherType.m_DriverType = 3;
+    EXPECT_FALSE(IsValid(RequiredBlocks(SkipDescriptor).AddBlock(DriverInfo::ID_Descriptor, firstTooLong).AddDescriptor(otherType).End()));
+}
+
+TEST(DriverInfo, TableLayoutBytesAndPropertyBits)
+{
+    Bytes tables = TestSupport::EncodeTableDefinitions(Layout.m_Tables);
+    tables.pop_back();
+    // A generic table "x": layout byte 2, both property bits plus an ignored one, rule IDs 1 2 3.
+    tables.insert(tables.end(), { 0x00, 0x20, 0x08, 0x18, 0x00, 0x02, 0x07, 0x01, 0x02, 0x03, 0x00, 0x30, 0x04, 0x00, 0x10, 0x00, 0x08, 0xFF });
+
+    Parsed parsed = Parse(RequiredBlocks(SkipTables).AddBlock(DriverInfo::ID_DriverTables, tables).End());
+    ASSERT_TRUE(parsed.m_Info->IsValid());
+    const DriverInfo::TableDefinition& table = parsed.m_Info->GetTableDefinitions().back();
+    EXPECT_EQ(table.m_Name, "x");
+    EXPECT_EQ(table.m_ID, 0x20);
+    EXPECT_EQ(table.m_TextFieldSize, 8);
+    EXPECT_EQ(table.m_DataLayout, DriverInfo::TableDefinition::RowMajor);
+    EXPECT_TRUE(table.m_EnableInsertDelete);
+    EXPECT_TRUE(table.m_LayoutVertically);
+    EXPECT_EQ(table.m_InsertDeleteRuleID, 1);
+    EXPECT_EQ(table.m_ActionRuleID, 2);
+    EXPECT_EQ(table.m_ColorRuleID, 3);
+    EXPECT_EQ(table.m_Address, 0x3000);
+    EXPECT_EQ(table.m_ColumnCount, 4);
+    EXPECT_EQ(table.m_RowCount, 16);
+    EXPECT_EQ(table.m_VisibleRowCount, 8);
+}
+
+TEST(DriverInfo, RuleBlocksGiveListsInStreamOrder)
+{
+    Parsed parsed = Parse(RequiredBlocks()
+                              .AddBlock(DriverInfo::ID_TableColorRules, { 0x01, 0x02, 0x03, 0x04, 0xFF, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFE })
+                              .AddBlock(DriverInfo::ID_TableInsDelRules, { 0x01, 0x02, 0x03, 0x04, 0x05, 0x11, 0x12, 0x13, 0x14, 0x15, 0xFF, 0x21, 0x22, 0x23, 0x24, 0x25, 0xFE })
+                              .AddBlock(DriverInfo::ID_TableActionRules, { 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFF, 0xFE })
+                              .AddBlock(DriverInfo::ID_DriverInstrumentDataDescriptor, { 0x01, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 })
+                              .End());
+    const DriverInfo& info = *parsed.m_Info;
+    ASSERT_TRUE(info.IsValid());
+    for (auto id : { DriverInfo::ID_TableColorRules, DriverInfo::ID_TableInsDelRules, DriverInfo::ID_TableActionRules, DriverInfo::ID_DriverInstrumentDataDescriptor })
+        EXPECT_TRUE(info.HasParsedHeaderBlock(id)) << int(id);
+
+    ASSERT_EQ(info.GetTableColorRules().size(), 2u);
+    ASSERT_EQ(info.GetTableColorRules()[0].size(), 1u);
+    EXPECT_EQ(info.GetTableColorRules()[1][0].m_Data, (std::array<unsigned char, 4> { 5, 6, 7, 8 }));
+
+    // The list being built when $FE arrives is dropped.
+    ASSERT_EQ(info.GetTableInsertDeleteRules().size(), 1u);
+    ASSERT_EQ(info.GetTableInsertDeleteRules()[0].size(), 2u);
+    const DriverInfo::TableInsertDeleteRule& rule = info.GetTableInsertDeleteRules()[0][1];
+    EXPECT_EQ(rule.m_TargetTableID, 0x11);
+    EXPECT_EQ(rule.m_TargetCellIndex, 0x12);
+    EXPECT_EQ(rule.m_EvaluationCellIndex, 0x13);
+    EXPECT_EQ(rule.m_EvaluationMask, 0x14);
+    EXPECT_EQ(rule.m_EvaluationValue, 0x15);
+
+    ASSERT_EQ(info.GetTableActionRules().size(), 2u);
+    EXPECT_TRUE(info.GetTableActionRules()[0].empty());
+    EXPECT_EQ(info.GetTableActionRules()[1][0].m_Data[6], 7);
+
+    ASSERT_EQ(info.GetInstrumentDataPointerDescriptions().size(), 1u);
+    EXPECT_EQ(info.GetInstrumentDataPointerDescriptions()[0].m_Data[9], 9);
+}
+
+TEST(DriverInfo, TextsReachingTheImageBottomLeaveTheDriverInvalid)
+{
+    // Nothing after the name but the end mark: the text runs to the image's bottom.
+    DriverImageBuilder unterminated = RequiredBlocks(SkipDescriptor);
+    unterminated.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x01, 0x02, 0x03 }).End();
+    EXPECT_FALSE(IsValid(unterminated));
+
+    // A text that crosses its block's end but is terminated further on only leaves its block
+    // incomplete, so a later descriptor may still replace it.
+    DriverImageBuilder crossing = RequiredBlocks(SkipDescriptor);
+    crossing.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x01 }).AddDescriptor(Layout.m_Descriptor).End();
+    Parsed parsed = Parse(crossing);
+    ASSERT_TRUE(parsed.m_Info->IsValid());
+    EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverName, "test driver");
+}
+
+TEST(DriverInfoDeathTest, GettersRequireTheirBlocks)
+{
+    DriverInfo info;
+    EXPECT_DEATH(info.GetDescriptor(), "HasParsedHeaderBlock\\(ID_Descriptor\\)");
+    EXPECT_DEATH(info.GetDriverCommon(), "HasParsedHeaderBlock\\(ID_DriverCommon\\)");
+    EXPECT_DEATH(info.GetMusicData(), "HasParsedHeaderBlock\\(ID_MusicData\\)");
+    EXPECT_DEATH(info.GetTableDefinitions(), "HasParsedHeaderBlock\\(ID_DriverTables\\)");
+    EXPECT_DEATH(info.GetDriverArchitecture(), "m_DriverArchitecture != nullptr");
+
+    Parsed parsed = Parse(TestSupport::BuildTestDriver(Layout));
+    EXPECT_DEATH(parsed.m_Info->Parse(*parsed.m_File), "!m_IsValid");
+}
+
+TEST(DriverInfo, DamagedImagesNeverCrashTheParse)
+{
+    const Bytes prg = TestSupport::BuildTestDriver(Layout).BuildPRG();
+    const unsigned int streamEnd = RequiredBlocks().End().GetStreamEndAddress() - Layout.m_TopAddress + 2;
+    std::mt19937 random(20261222);
+
+    for (int round = 0; round < 1500; ++round)
+    {
+        Bytes damaged = prg;
+        const bool truncate = round % 3 == 0;
+        if (truncate)
+        {
+            // Cut inside the descriptor stream: never a valid driver.
+            damaged.resize(4 + random() % (streamEnd - 5));
+        }
+        else
+        {
+            const int mutations = 1 + random() % 8;
+            for (int i = 0; i < mutations; ++i)
+                damaged[2 + random() % (streamEnd - 2)] = static_cast<unsigned char>(random());
+        }
+
+        auto file = Utility::C64File::CreateFromPRGData(damaged.data(), static_cast<unsigned int>(damaged.size()));
+        ASSERT_NE(file, nullptr);
+        DriverInfo info;
+        info.Parse(*file);
+        if (truncate)
+        {
+            EXPECT_FALSE(info.IsValid()) << "cut at " << damaged.size();
+            continue;
+        }
+        if (!info.IsValid())
+            continue;
+        // Whatever survives the damage must still be a complete description.
+        EXPECT_NE(info.GetDriverArchitecture(), nullptr);
+        EXPECT_FALSE(info.GetTableDefinitions().empty());
+        EXPECT_EQ(info.GetDescriptor().m_DriverType, 0);
+        (void)info.GetDriverCommon();
+        (void)info.GetMusicData();
+    }
+}
