@@ -1,23 +1,36 @@
-# The two set-up commands: `make demo` converts the bundled example song, `make test` builds and runs the suite.
+# The two set-up commands: `make demo` converts the bundled example songs, `make test` builds and runs the suite.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+DEMO_SONGS := examples/demo.mod examples/demo.sng
 
 .PHONY: demo test deps build install
 
+# Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr).
+# An example that is not there yet only shows what the tool prints; a present one must convert.
 demo: build
-	./$(BUILD_DIR)/QMRConverter examples/demo.mod
+	@for song in $(DEMO_SONGS); do \
+	  out="$(BUILD_DIR)/$$(basename "$$song" | tr . _).qmr"; \
+	  echo "== $$song -> $$out"; \
+	  if [ -f "$$song" ]; then \
+	    ./$(BUILD_DIR)/QMRConverter "$$song" "$$out" || exit 1; \
+	  else \
+	    ./$(BUILD_DIR)/QMRConverter "$$song" "$$out" || echo "(no $$song yet: the tool ended with status $$?)"; \
+	  fi; \
+	done
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 deps:
-	bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The binary goes to $(PREFIX)/bin and the driver to $(PREFIX)/share/qmrconverter/drivers,
+# where the tool looks for it when the working directory has none.
 install: build
 	install -D -m 755 $(BUILD_DIR)/QMRConverter $(DESTDIR)$(PREFIX)/bin/QMRConverter
 	install -D -m 644 drivers/qmrdriver11_00.prg $(DESTDIR)$(PREFIX)/share/qmrconverter/drivers/qmrdriver11_00.prg

@@ -1,4 +1,6 @@
 #include "converter/command_line.h"
+#include "converter/misc.h"
+#include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
 #include "foundation/platform/sdl/platform_sdl_linux.h"
 #include "utils/file_utils.h"
@@ -29,6 +31,13 @@ namespace
                   << std::flush;
     }
 
+    std::vector<std::string> ArgumentsAfterProgramName(int inArgumentCount, char* inArguments[])
+    {
+        if (inArgumentCount < 2)
+            return {};
+        return std::vector<std::string>(inArguments + 1, inArguments + inArgumentCount);
+    }
+
     [[noreturn]] void Fail(const std::string& inMessage)
     {
         std::cerr << inMessage << "\n" << std::flush;
@@ -53,8 +62,7 @@ int main(int inArgumentCount, char* inArguments[])
     PrintBanner();
 
     Converter::CommandLineSettings settings;
-    const std::vector<std::string> arguments = inArgumentCount > 1 ? std::vector<std::string>(inArguments + 1, inArguments + inArgumentCount) : std::vector<std::string>();
-    const Converter::CommandLineResult parsed = Converter::ParseCommandLine(arguments, settings);
+    const Converter::CommandLineResult parsed = Converter::ParseCommandLine(ArgumentsAfterProgramName(inArgumentCount, inArguments), settings);
     if (parsed != Converter::CommandLineResult::Run)
     {
         PrintUsage();
@@ -62,12 +70,15 @@ int main(int inArgumentCount, char* inArguments[])
     }
 
     const std::unique_ptr<Foundation::PlatformSDLLinux> platform = CreatePlatform(inArgumentCount, inArguments);
+    QMR::Interface songInterface(platform.get());
+    Converter::Misc misc(&songInterface, true);
 
     if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))
         Fail("ERROR: The destination file \"" + settings.m_DestinationName + "\" is the source file.");
 
-    Converter::SourceUtils dispatcher(nullptr, nullptr);
+    Converter::SourceUtils dispatcher(&songInterface, &misc);
     dispatcher.LoadFile(settings.m_SourceName);
     dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition);
+    dispatcher.SaveFile(settings.m_DestinationName);
     return static_cast<int>(Utility::ExitStatus::Success);
 }

@@ -1,5 +1,7 @@
 #include "converter/source_utils.h"
 
+#include "converter/qmr_interface.h"
+#include "converter/source_mod.h"
 #include "utils/file_utils.h"
 #include "utils/run_end.h"
 
@@ -29,6 +31,8 @@ namespace Converter
     {
     }
 
+    SourceUtils::~SourceUtils() = default;
+
     void SourceUtils::LoadFile(const std::string& inFileName)
     {
         if (!Utility::ReadFile(inFileName, 0, m_SourceBuffer, m_SourceSize))
@@ -48,7 +52,7 @@ namespace Converter
         return m_SourceType;
     }
 
-    bool SourceUtils::Convert(int /*inLeftOutChannel*/, int /*inTransposition*/)
+    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition)
     {
         if (!m_IsIdentified)
             Identify();
@@ -57,6 +61,8 @@ namespace Converter
         {
         case SourceType::Mod:
             ReportFormat("  MOD format detected.\n");
+            m_ModConverter = std::make_unique<SourceMod>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
+            m_ModConverter->Convert(inLeftOutChannel, inTransposition);
             return true;
         case SourceType::Sng:
             ReportFormat("  SNG format from GoatTracker 2 detected.\n");
@@ -66,6 +72,16 @@ namespace Converter
         }
         std::cerr << "ERROR: Unidentified source file format.\n" << std::flush;
         Utility::EndFailedRun();
+    }
+
+    void SourceUtils::SaveFile(const std::string& inFileName)
+    {
+        if (!m_Interface->SaveFile(inFileName))
+        {
+            std::cerr << "\nERROR: Could not save \"" << inFileName << "\" file.\n" << std::flush;
+            Utility::EndFailedRun();
+        }
+        std::cout << "\nSaved \"" << inFileName << "\" file.\n" << std::flush;
     }
 
     SourceType SourceUtils::IdentifyData(const unsigned char* inData, long long inDataSize)

@@ -13,6 +13,7 @@ namespace QMR
 namespace Converter
 {
     class Misc;
+    class SourceMod;
 
     enum class SourceType : int
     {
@@ -25,6 +26,7 @@ namespace Converter
     {
     public:
         SourceUtils(QMR::Interface* inInterface, Misc* inMisc);
+        ~SourceUtils();
 
         SourceUtils(const SourceUtils&) = delete;
         SourceUtils& operator=(const SourceUtils&) = delete;
@@ -36,12 +38,16 @@ namespace Converter
         // Reports the identified format and runs its converter; ends the run for an
         // unidentified source.
         bool Convert(int inLeftOutChannel, int inTransposition);
+        // Saves the song file through the song interface and reports it; ends the run when
+        // it cannot be saved.
+        void SaveFile(const std::string& inFileName);
 
         // The format that the magic bytes of a whole source file name. A MOD tag at offset
         // 1080 wins over a song header at offset 0.
         static SourceType IdentifyData(const unsigned char* inData, long long inDataSize);
 
     private:
+        std::unique_ptr<SourceMod> m_ModConverter;
         QMR::Interface* m_Interface;
         Misc* m_Misc;
         SourceType m_SourceType = SourceType::Unidentified;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
+#include "support/test_platform.h"
 #include "support/temp_directory.h"
 
 #include <string>
@@ -90,5 +92,13 @@ namespace
         Converter::SourceUtils dispatcher(nullptr, nullptr);
         dispatcher.LoadFile(name);
         EXPECT_EXIT(dispatcher.Convert(4, 0), testing::ExitedWithCode(1), "^ERROR: Unidentified source file format\\.\n$");
+    }
+
+    TEST(SourceUtils, SongFileThatCannotBeSavedEndsTheRun)
+    {
+        TestSupport::TestPlatform platform;
+        QMR::Interface songInterface(&platform);
+        Converter::SourceUtils dispatcher(&songInterface, nullptr);
+        EXPECT_EXIT(dispatcher.SaveFile("out.qmr"), testing::ExitedWithCode(1), "^\nERROR: Could not save \"out\\.qmr\" file\\.\n$");
     }
 }
