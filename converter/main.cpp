@@ -31,6 +31,13 @@ namespace
                   << std::flush;
     }
 
+    std::vector<std::string> ArgumentsAfterProgramName(int inArgumentCount, char* inArguments[])
+    {
+        if (inArgumentCount < 2)
+            return {};
+        return std::vector<std::string>(inArguments + 1, inArguments + inArgumentCount);
+    }
+
     [[noreturn]] void Fail(const std::string& inMessage)
     {
         std::cerr << inMessage << "\n" << std::flush;
@@ -55,8 +62,7 @@ int main(int inArgumentCount, char* inArguments[])
     PrintBanner();
 
     Converter::CommandLineSettings settings;
-    const std::vector<std::string> arguments = inArgumentCount > 1 ? std::vector<std::string>(inArguments + 1, inArguments + inArgumentCount) : std::vector<std::string>();
-    const Converter::CommandLineResult parsed = Converter::ParseCommandLine(arguments, settings);
+    const Converter::CommandLineResult parsed = Converter::ParseCommandLine(ArgumentsAfterProgramName(inArgumentCount, inArguments), settings);
     if (parsed != Converter::CommandLineResult::Run)
     {
         PrintUsage();
@@ -73,5 +79,6 @@ int main(int inArgumentCount, char* inArguments[])
     Converter::SourceUtils dispatcher(&songInterface, &misc);
     dispatcher.LoadFile(settings.m_SourceName);
     dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition);
+    dispatcher.SaveFile(settings.m_DestinationName);
     return static_cast<int>(Utility::ExitStatus::Success);
 }

@@ -1,6 +1,8 @@
 #include "converter/source_utils.h"
 
 #include "converter/qmr_interface.h"
+#include "converter/source_mod.h"
+#include "converter/source_sng.h"
 #include "utils/file_utils.h"
 #include "utils/run_end.h"
 
@@ -30,6 +32,8 @@ namespace Converter
     {
     }
 
+    SourceUtils::~SourceUtils() = default;
+
     void SourceUtils::LoadFile(const std::string& inFileName)
     {
         if (!Utility::ReadFile(inFileName, 0, m_SourceBuffer, m_SourceSize))
@@ -49,7 +53,7 @@ namespace Converter
         return m_SourceType;
     }
 
-    bool SourceUtils::Convert(int /*inLeftOutChannel*/, int inTransposition)
+    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition)
     {
         if (!m_IsIdentified)
             Identify();
@@ -58,6 +62,8 @@ namespace Converter
         {
         case SourceType::Mod:
             ReportFormat("  MOD format detected.\n");
+            m_ModConverter = std::make_unique<SourceMod>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
+            m_ModConverter->Convert(inLeftOutChannel, inTransposition);
             return true;
         case SourceType::Sng:
             ReportFormat("  SNG format from GoatTracker 2 detected.\n");

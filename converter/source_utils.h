@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "converter/source_sng.h"
-
 namespace QMR
 {
     class Interface;
@@ -15,6 +13,8 @@ namespace QMR
 namespace Converter
 {
     class Misc;
+    class SourceMod;
+    class SourceSng;
 
     enum class SourceType : int
     {
@@ -27,6 +27,7 @@ namespace Converter
     {
     public:
         SourceUtils(QMR::Interface* inInterface, Misc* inMisc);
+        ~SourceUtils();
 
         SourceUtils(const SourceUtils&) = delete;
         SourceUtils& operator=(const SourceUtils&) = delete;
@@ -47,6 +48,8 @@ namespace Converter
         static SourceType IdentifyData(const unsigned char* inData, long long inDataSize);
 
     private:
+        std::unique_ptr<SourceMod> m_ModConverter;
+        std::unique_ptr<SourceSng> m_SngConverter;
         QMR::Interface* m_Interface;
         Misc* m_Misc;
         SourceType m_SourceType = SourceType::Unidentified;
@@ -54,6 +57,5 @@ namespace Converter
         std::unique_ptr<unsigned char[]> m_SourceBuffer;
         long long m_SourceSize = 0;
         const unsigned char* m_SourceData = nullptr;
-        std::unique_ptr<SourceSng> m_SngConverter;
     };
 }

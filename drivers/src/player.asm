@@ -1,10 +1,941 @@
-; Player entry points. Init takes the Init table row in A.
+; The player: Init, Stop and Update, called by the song's interrupt routine or a SID player.
+;
+; One update per frame: the row clock and the tempo program; on a new row every track reads
+; its sequence; two frames before a row the hard restart look-ahead; then per track the
+; continuous command, the wave and pulse programs and the pitch; then the filter program;
+; last, every SID register is written from the shadow variables.
 
+SID                     = $d400
+SID_FILTER_CUTOFF_LOW   = $d415
+SID_FILTER_CUTOFF_HIGH  = $d416
+SID_FILTER_CONTROL      = $d417
+SID_MODE_VOLUME         = $d418
+SID_REGISTER_COUNT      = 25
+
+; Signed add with saturation: after ADC, an overflow gives $7F or $80 by the operands' sign.
+        !macro Saturate {
+                bvc .inRange
+                bpl .negative
+                lda #$7f
+                bne .inRange
+.negative       lda #$80
+.inRange
+        }
+
+SequencePointer         = $fb           ; and $fc: the sequence being read
+OrderListPointer        = $fd           ; and $fe: the order list being read
+
+JUMP_ROW                = $7f           ; wave, pulse, filter and tempo rows that jump
+ARP_JUMP                = $70
+SEQUENCE_END            = $7f
+NOTE_OFF                = $00
+NOTE_HOLD               = $7e
+ORDER_END               = $fe
+ORDER_LOOP              = $ff
+NO_TRANSPOSITION        = $a0
+HIGHEST_NOTE            = NOTE_COUNT - 1
+ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
+
+; TrackFlags bits
+FLAG_ENDED              = $80           ; the order list has ended: the track stays silent
+FLAG_SOUNDING           = $40           ; a note has started: the programs run
+FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
+FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
+
+; Instrument flags
+INSTRUMENT_HARD_RESTART = $80
+INSTRUMENT_FILTER       = $40
+INSTRUMENT_OSC_RESET    = $10
+
+GATE_ON                 = $ff
+GATE_OFF                = $fe
+TEST_AND_GATE           = $09
+
+COMMAND_SLIDE           = 0
+COMMAND_VIBRATO         = 1
+COMMAND_PORTAMENTO      = 2
+COMMAND_ARPEGGIO        = 3
+COMMAND_ADSR_NOTE       = 8
+COMMAND_ADSR_PERSISTENT = 9
+COMMAND_FILTER_INDEX    = 10
+COMMAND_WAVE_INDEX      = 11
+COMMAND_DEMO_FLAG       = 15
+
+; ---------------------------------------------------------------------------------------------
+        !zone Init
+; Init: A = Init table row. Silences the SID and sets every track to the start of its order
+; list; the first row plays on the next update.
 Init
+        and #INIT_ROWS - 1
+        tay
+        lda #0
+        ldx #SID_REGISTER_COUNT - 1
+-       sta SID,x
+        dex
+        bpl -
+        ldx #ClearedVariablesEnd - ClearedVariables - 1
+-       sta ClearedVariables,x
+        dex
+        bpl -
+        lda InitTempoRow,y
+        and #TEMPO_ROWS - 1
+        sta TempoStart
+        sta TempoRow
+        lda InitVolume,y
+        and #$0f
+        sta MainVolume
+        ldx #TRACK_COUNT - 1
+-       lda #GATE_OFF
+        sta TrackGateMask,x
+        lda #ORDER_SEARCH_BUDGET
+        sta SearchBudget
+        jsr NextSequence
+        dex
+        bpl -
+        lda #$80
+        sta PlayState
         rts
 
+; ---------------------------------------------------------------------------------------------
+        !zone Stop
+; Stop: gates off, volume 0; updates do nothing until the next init.
 Stop
+        lda #0
+        sta PlayState
+        sta SID_MODE_VOLUME
+        ldx #TRACK_COUNT - 1
+-       lda #GATE_OFF
+        sta TrackGateMask,x
+        ldy SIDChannelOffset,x
+        and TrackWaveform,x
+        sta SID + 4,y
+        dex
+        bpl -
         rts
 
+; ---------------------------------------------------------------------------------------------
+        !zone Update
 Update
+        bit PlayState
+        bpl .return
+        lda RowTimer
+        beq .newRow
+        dec RowTimer
+        lda RowTimer
+        cmp HardRestartFrame
+        bne .frame
+        ldx #TRACK_COUNT - 1
+-       jsr HardRestartLookAhead
+        dex
+        bpl -
+        jmp .frame
+.newRow
+        jsr NextTempo
+        ldx #TRACK_COUNT - 1
+-       jsr TrackRow
+        dex
+        bpl -
+.frame
+        ldx #TRACK_COUNT - 1
+-       lda TrackFlags,x
+        and #FLAG_SOUNDING
+        beq +
+        jsr TrackFrame
++       dex
+        bpl -
+        jsr FilterFrame
+        jmp WriteSID
+.return
+        rts
+
+        !zone NextTempo
+; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the start
+; row. The hard restart comes two frames before the next row, or one when the row lasts two.
+NextTempo
+        ldy TempoRow
+        lda Tempo,y
+        cmp #JUMP_ROW
+        bne +
+        ldy TempoStart
+        lda Tempo,y
++       sta RowTimer
+        iny
+        tya
+        and #TEMPO_ROWS - 1
+        sta TempoRow
+        ldy RowTimer
+        cpy #2
+        bcc +
+        ldy #2
++       dey
+        sty HardRestartFrame
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone NextEvent
+; Points SequencePointer and Y at the track's next packed event, moving through the order list
+; when the sequence has ended. Carry set when the track has no event (its order list ended).
+; X = track.
+NextEvent
+        lda TrackFlags,x
+        bmi .none
+        lda #ORDER_SEARCH_BUDGET
+        sta SearchBudget
+        ldy TrackSequenceIndex,x
+        jsr PointAtSequence
+        ldy TrackSequenceCursor,x
+        lda (SequencePointer),y
+        cmp #SEQUENCE_END
+        bne .found
+
+; Reads the order list on to the next sequence (SearchBudget set by the caller).
+NextSequence
+        lda OrderListPointersLow,x
+        sta OrderListPointer
+        lda OrderListPointersHigh,x
+        sta OrderListPointer + 1
+        ldy TrackOrderIndex,x
+.read
+        lda (OrderListPointer),y
+        iny
+        beq .end                        ; ran off the slot without an end mark
+        cmp #ORDER_END
+        beq .end
+        bcs .loop
+        cmp #$80
+        bcc .sequence
+        sbc #NO_TRANSPOSITION
+        sta TrackTranspose,x
+        jmp .read
+.loop
+        lda (OrderListPointer),y
+        tay
+        dec SearchBudget
+        bne .read
+.end
+        lda TrackFlags,x
+        ora #FLAG_ENDED
+        sta TrackFlags,x
+.none
+        sec
+        rts
+.sequence
+        cmp #SEQUENCE_COUNT
+        bcs .end
+        sta TrackSequenceIndex,x
+        tya
+        sta TrackOrderIndex,x
+        ldy TrackSequenceIndex,x
+        jsr PointAtSequence
+        ldy #0
+        tya
+        sta TrackSequenceCursor,x
+        lda (SequencePointer),y
+        cmp #SEQUENCE_END
+        bne .found
+        dec SearchBudget
+        bne NextSequence
+        beq .end
+.found
+        clc
+        rts
+
+        !zone PointAtSequence
+; Y = sequence index.
+PointAtSequence
+        lda SequencePointersLow,y
+        sta SequencePointer
+        lda SequencePointersHigh,y
+        sta SequencePointer + 1
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone TrackRow
+; A new sequence row for track X: a continuation row of the running event, or the next packed
+; event: command, instrument, duration with the tie flag, note; the command applies last.
+TrackRow
+        lda TrackTickCounter,x
+        beq +
+        dec TrackTickCounter,x
+        rts
++       jsr NextEvent
+        bcc +
+        lda #GATE_OFF                   ; ended: the track stays silent
+        sta TrackGateMask,x
+        rts
++       lda #0
+        sta EventCommand
+        sta EventInstrument
+        sta EventDuration
+        lda (SequencePointer),y
+        cmp #$c0
+        bcc +
+        sta EventCommand
+        iny
+        lda (SequencePointer),y
++       cmp #$a0
+        bcc +
+        sta EventInstrument
+        iny
+        lda (SequencePointer),y
++       cmp #$80
+        bcc +
+        sta EventDuration
+        and #$0f
+        sta TrackDuration,x
+        iny
+        lda (SequencePointer),y
++       sta EventNote
+        iny
+        tya
+        sta TrackSequenceCursor,x
+        lda TrackDuration,x
+        sta TrackTickCounter,x
+        lda EventDuration
+        and #$10
+        bne .tied                       ; a tie wins over an instrument byte
+        lda EventInstrument
+        beq +
+        sta TrackInstrument,x
+        lda TrackFlags,x
+        and #!FLAG_PERSISTENT_ADSR & $ff
+        sta TrackFlags,x
++       lda EventNote
+        beq .noteOff
+        cmp #NOTE_HOLD
+        beq .command
+        jsr StartNote
+        jmp .command
+.tied
+        lda EventNote
+        beq .noteOff
+        cmp #NOTE_HOLD
+        beq .command
+        jsr TieNote
+        jmp .command
+.noteOff
+        lda #GATE_OFF
+        sta TrackGateMask,x
+.command
+        lda EventCommand
+        beq +
+        jmp StartCommand
++       rts
+
+        !zone SetTrackNote
+; TrackNote = event note + transposition, held within the signed byte range.
+SetTrackNote
+        lda EventNote
+        clc
+        adc TrackTranspose,x
+        +Saturate
+        sta TrackNote,x
+        rts
+
+        !zone StartNote
+; An untied note: gate on, the instrument's ADSR (or the persistent one), its wave and pulse
+; programs from their start rows, its filter program when flagged; continuous command and
+; pitch offsets end.
+StartNote
+        jsr SetTrackNote
+        lda #GATE_ON
+        sta TrackGateMask,x
+        jsr EndContinuousCommand
+        sta TrackWaveNote,x
+        lda TrackFlags,x
+        ora #FLAG_SOUNDING
+        and #!FLAG_TEST_FRAME & $ff
+        sta TrackFlags,x
+        lda TrackInstrument,x
+        beq .pitch
+        and #INSTRUMENT_ROWS - 1
+        tay
+        lda TrackFlags,x
+        and #FLAG_PERSISTENT_ADSR
+        bne .persistent
+        lda InstrumentAD,y
+        sta TrackAD,x
+        lda InstrumentSR,y
+        sta TrackSR,x
+        jmp .programs
+.persistent
+        lda TrackPersistentAD,x
+        sta TrackAD,x
+        lda TrackPersistentSR,x
+        sta TrackSR,x
+.programs
+        lda InstrumentWave,y
+        sta TrackWaveRow,x
+        lda InstrumentPulse,y
+        sta TrackPulseRow,x
+        lda #0
+        sta TrackPulseCount,x
+        lda InstrumentFlags,y
+        and #INSTRUMENT_FILTER
+        beq +
+        lda InstrumentFilter,y
+        jsr StartFilter
++       lda InstrumentFlags,y
+        and #INSTRUMENT_OSC_RESET
+        beq .pitch
+        lda #TEST_AND_GATE
+        sta TrackWaveform,x
+        lda TrackFlags,x
+        ora #FLAG_TEST_FRAME
+        sta TrackFlags,x
+.pitch
+        jmp SetPitchToNote
+
+        !zone TieNote
+; A tied note changes only the pitch: it glides there when the same event starts a
+; portamento (the frequency stays where it is for now), otherwise it jumps there.
+TieNote
+        jsr SetTrackNote
+        jsr EndContinuousCommand
+        lda EventCommand
+        beq SetPitchToNote
+        and #COMMAND_ROWS - 1
+        tay
+        lda CommandType,y
+        cmp #COMMAND_PORTAMENTO
+        bne SetPitchToNote
+        rts
+
+        !zone SetPitchToNote
+; The frequency of the note as the wave program places it, without any offset.
+SetPitchToNote
+        lda #0
+        jsr NoteIndex
+        lda FreqLo,y
+        sta TrackFrequencyLow,x
+        lda FreqHi,y
+        sta TrackFrequencyHigh,x
+        rts
+
+        !zone EndContinuousCommand
+; Returns with A = 0.
+EndContinuousCommand
+        lda #0
+        sta TrackCommand,x
+        sta TrackOffsetLow,x
+        sta TrackOffsetHigh,x
+        sta TrackVibratoLow,x
+        sta TrackVibratoHigh,x
+        sta TrackArpValue,x
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone StartCommand
+; The event's command for track X. A continuous one replaces the running one (the pitch stays
+; where it is, as the base of the new effect) unless it is the one already running; the others
+; act once.
+StartCommand
+        and #COMMAND_ROWS - 1
+        sta CommandIndex
+        tay
+        lda CommandType,y
+        cmp #COMMAND_ARPEGGIO + 1
+        bcs .once
+        lda EventCommand
+        cmp TrackCommand,x
+        beq .return
+        jsr EndContinuousCommand
+        jsr NoteIndex
+        sec
+        lda TrackFrequencyLow,x
+        sbc FreqLo,y
+        sta TrackOffsetLow,x
+        lda TrackFrequencyHigh,x
+        sbc FreqHi,y
+        sta TrackOffsetHigh,x
+        lda EventCommand
+        sta TrackCommand,x
+        lda #0
+        sta TrackEffectCounter,x
+        sta TrackVibratoDown,x
+        ldy CommandIndex
+        lda CommandType,y
+        cmp #COMMAND_VIBRATO
+        bne +
+        jsr VibratoSpeed                ; the first swing lasts half as long
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        rts
++       cmp #COMMAND_ARPEGGIO
+        bne .return
+        lda CommandParam2,y
+        sta TrackArpRow,x
+.return
+        rts
+.once
+        cmp #COMMAND_ADSR_PERSISTENT
+        bne +
+        lda CommandParam1,y
+        sta TrackPersistentAD,x
+        lda CommandParam2,y
+        sta TrackPersistentSR,x
+        lda TrackFlags,x
+        ora #FLAG_PERSISTENT_ADSR
+        sta TrackFlags,x
+        lda #COMMAND_ADSR_NOTE
++       cmp #COMMAND_ADSR_NOTE
+        bne +
+        lda CommandParam1,y
+        sta TrackAD,x
+        lda CommandParam2,y
+        sta TrackSR,x
+        rts
++       cmp #COMMAND_FILTER_INDEX
+        bne +
+        lda CommandParam2,y
+        jmp StartFilter
++       cmp #COMMAND_WAVE_INDEX
+        bne +
+        lda CommandParam2,y
+        sta TrackWaveRow,x
+        rts
++       cmp #COMMAND_DEMO_FLAG
+        bne +
+        lda CommandParam2,y
+        sta DemoSync
++       rts
+
+        !zone VibratoSpeed
+; A = frames per vibrato swing (parameter 1, 0 counts as 1). Y = command row.
+VibratoSpeed
+        lda CommandParam1,y
+        bne +
+        lda #1
++       rts
+
+        !zone StartFilter
+; A = Filter table row.
+StartFilter
+        sta FilterRow
+        lda #0
+        sta FilterCount
+        lda #$80
+        sta FilterActive
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone HardRestartLookAhead
+; Two frames before a row: when track X's next row starts an untied note of an instrument with
+; the hard restart flag, the gate goes off and the HR row's AD/SR are written.
+HardRestartLookAhead
+        lda TrackTickCounter,x
+        bne .return
+        jsr NextEvent
+        bcs .return
+        lda TrackInstrument,x
+        sta EventInstrument
+        lda (SequencePointer),y
+        cmp #$c0
+        bcc +
+        iny
+        lda (SequencePointer),y
++       cmp #$a0
+        bcc +
+        sta EventInstrument
+        iny
+        lda (SequencePointer),y
++       cmp #$80
+        bcc +
+        and #$10
+        bne .return
+        iny
+        lda (SequencePointer),y
++       cmp #NOTE_HOLD
+        bcs .return
+        cmp #NOTE_OFF
+        beq .return
+        lda EventInstrument
+        beq .return
+        and #INSTRUMENT_ROWS - 1
+        tay
+        lda InstrumentFlags,y
+        bpl .return
+        and #HR_ROWS - 1
+        tay
+        lda HardRestartAD,y
+        sta TrackAD,x
+        lda HardRestartSR,y
+        sta TrackSR,x
+        lda #GATE_OFF
+        sta TrackGateMask,x
+.return
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone TrackFrame
+; One frame of track X: wave program, pulse program, continuous command, pitch.
+TrackFrame
+        lda TrackFlags,x
+        and #FLAG_TEST_FRAME
+        beq .wave
+        eor TrackFlags,x                ; the wave program starts on the next frame
+        sta TrackFlags,x
+        jmp TrackFramePulse
+.wave
+        ldy TrackWaveRow,x
+        lda WaveControl,y
+        cmp #JUMP_ROW
+        bne +
+        lda WaveNote,y
+        tay
+        lda WaveControl,y
+        cmp #JUMP_ROW
+        beq TrackFramePulse                      ; a jump onto a jump row halts the program
++       sta TrackWaveform,x
+        lda WaveNote,y
+        cmp #$80
+        beq +
+        sta TrackWaveNote,x
++       iny
+        tya
+        sta TrackWaveRow,x
+
+        !zone TrackFramePulse
+TrackFramePulse
+        lda TrackPulseCount,x
+        bne .modulate
+        ldy TrackPulseRow,x
+        lda PulseA,y
+        cmp #JUMP_ROW
+        bne +
+        lda PulseC,y
+        tay
+        lda PulseA,y
+        cmp #JUMP_ROW
+        beq TrackFrameCommand
++       cmp #$80
+        bcc .modulation
+        and #$0f
+        sta TrackPulseHigh,x
+        lda PulseB,y
+        sta TrackPulseLow,x
+        iny
+        bcs .nextPulseRow               ; carry still set from the comparison
+.modulation
+        and #$0f
+        sta TrackPulseDeltaHigh,x
+        lda PulseC,y
+        beq .nextPulseRow               ; no frames: the program halts on this row
+        sta TrackPulseCount,x
+        lda PulseB,y
+        sta TrackPulseDeltaLow,x
+        iny
+        tya
+        sta TrackPulseRow,x
+.modulate
+        clc
+        lda TrackPulseLow,x
+        adc TrackPulseDeltaLow,x
+        sta TrackPulseLow,x
+        lda TrackPulseHigh,x
+        adc TrackPulseDeltaHigh,x
+        and #$0f
+        sta TrackPulseHigh,x
+        dec TrackPulseCount,x
+        jmp TrackFrameCommand
+.nextPulseRow
+        tya
+        sta TrackPulseRow,x
+
+        !zone TrackFrameCommand
+TrackFrameCommand
+        lda TrackCommand,x
+        bne +
+        jmp TrackFramePitch
++
+        and #COMMAND_ROWS - 1
+        sta CommandIndex
+        tay
+        lda CommandType,y
+        beq .slide
+        cmp #COMMAND_PORTAMENTO
+        beq .portamento
+        cmp #COMMAND_ARPEGGIO
+        beq .arpeggio
+        jmp TrackFramePitch
+.slide
+        clc
+        lda TrackOffsetLow,x
+        adc CommandParam2,y
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc CommandParam1,y
+        sta TrackOffsetHigh,x
+        jmp TrackFramePitch
+.portamento
+        lda CommandParam1,y
+        bmi .reached                    ; $8000 and above arrive at once
+        lda TrackOffsetHigh,x
+        bmi .glideUp
+        sec
+        lda TrackOffsetLow,x
+        sbc CommandParam2,y
+        sta Temp
+        lda TrackOffsetHigh,x
+        sbc CommandParam1,y
+        bcc .reached
+        bcs .glide
+.glideUp
+        clc
+        lda TrackOffsetLow,x
+        adc CommandParam2,y
+        sta Temp
+        lda TrackOffsetHigh,x
+        adc CommandParam1,y
+        bcs .reached
+.glide
+        sta TrackOffsetHigh,x
+        lda Temp
+        sta TrackOffsetLow,x
+        jmp TrackFramePitch
+.reached
+        lda #0
+        sta TrackOffsetLow,x
+        sta TrackOffsetHigh,x
+        jmp TrackFramePitch
+.arpeggio
+        lda TrackEffectCounter,x
+        beq +
+        dec TrackEffectCounter,x
+        jmp TrackFramePitch
++       lda CommandParam1,y
+        sta TrackEffectCounter,x
+        lda CommandParam2,y
+        sta Temp
+        ldy TrackArpRow,x
+        lda Arp,y
+        cmp #ARP_JUMP
+        bne +
+        ldy Temp                        ; back to the start row in the same frame
+        lda Arp,y
+        cmp #ARP_JUMP
+        bne +
+        lda #0
++       sta TrackArpValue,x
+        iny
+        tya
+        sta TrackArpRow,x
+
+        !zone TrackFramePitch
+TrackFramePitch
+        lda TrackArpValue,x
+        jsr NoteIndex
+        lda TrackCommand,x
+        beq +
+        ldy CommandIndex
+        lda CommandType,y
+        cmp #COMMAND_VIBRATO
+        bne +
+        ldy NoteIndexResult
+        jsr Vibrato
++       ldy NoteIndexResult
+        clc
+        lda FreqLo,y
+        adc TrackOffsetLow,x
+        sta Temp
+        lda FreqHi,y
+        adc TrackOffsetHigh,x
+        tay
+        clc
+        lda Temp
+        adc TrackVibratoLow,x
+        sta TrackFrequencyLow,x
+        tya
+        adc TrackVibratoHigh,x
+        sta TrackFrequencyHigh,x
+        rts
+
+        !zone Vibrato
+; Triangle vibrato around the note: the step is the distance to the next half step shifted
+; right by parameter 2 (8 or more: none); the direction turns every parameter 1 frames.
+; Y = note index, CommandIndex = command row.
+Vibrato
+        ldy CommandIndex
+        lda CommandParam2,y
+        cmp #8
+        bcs .return
+        sta ShiftCount
+        ldy NoteIndexResult
+        cpy #HIGHEST_NOTE
+        bcc +
+        dey
++       sec
+        lda FreqLo + 1,y
+        sbc FreqLo,y
+        sta StepLow
+        lda FreqHi + 1,y
+        sbc FreqHi,y
+        ldy ShiftCount
+        beq +
+-       lsr
+        ror StepLow
+        dey
+        bne -
++       sta StepHigh
+        lda TrackVibratoDown,x
+        bne .down
+        clc
+        lda TrackVibratoLow,x
+        adc StepLow
+        sta TrackVibratoLow,x
+        lda TrackVibratoHigh,x
+        adc StepHigh
+        jmp .turn
+.down
+        sec
+        lda TrackVibratoLow,x
+        sbc StepLow
+        sta TrackVibratoLow,x
+        lda TrackVibratoHigh,x
+        sbc StepHigh
+.turn
+        sta TrackVibratoHigh,x
+        dec TrackEffectCounter,x
+        bne .return
+        ldy CommandIndex
+        jsr VibratoSpeed
+        sta TrackEffectCounter,x
+        lda TrackVibratoDown,x
+        eor #1
+        sta TrackVibratoDown,x
+.return
+        rts
+
+        !zone NoteIndex
+; Y = the frequency table index of track X's note: the wave program's note (relative to the
+; played note or absolute) plus A half steps, held within the table.
+NoteIndex
+        sta Temp
+        lda TrackWaveNote,x
+        bmi .absolute
+        cmp #$60                        ; $60-$7F count down from the note
+        bcc +
+        ora #$80
++       clc
+        adc TrackNote,x
+        +Saturate
+        jmp .added
+.absolute
+        and #$7f
+.added
+        clc
+        adc Temp
+        +Saturate
+        bpl +
+        lda #0
++       cmp #NOTE_COUNT
+        bcc +
+        lda #HIGHEST_NOTE
++       tay
+        sty NoteIndexResult
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone FilterFrame
+; The song's filter program, once it has been started.
+FilterFrame
+        bit FilterActive
+        bpl .return
+        lda FilterCount
+        bne .modulate
+        ldy FilterRow
+        lda FilterA,y
+        cmp #JUMP_ROW
+        bne +
+        lda FilterC,y
+        tay
+        lda FilterA,y
+        cmp #JUMP_ROW
+        beq .return
++       cmp #$80
+        bcc .modulation
+        tax
+        and #$70
+        sta FilterPassband
+        txa
+        and #$0f
+        sta FilterCutoffHigh
+        lda FilterB,y
+        sta FilterCutoffLow
+        lda FilterC,y
+        sta FilterRouting
+        iny
+        sty FilterRow
+        rts
+.modulation
+        and #$0f
+        sta FilterDeltaHigh
+        lda FilterB,y
+        sta FilterDeltaLow
+        lda FilterC,y                   ; c + 1 frames
+        clc
+        adc #1
+        sta FilterCount
+        iny
+        sty FilterRow
+.modulate
+        clc
+        lda FilterCutoffLow
+        adc FilterDeltaLow
+        sta FilterCutoffLow
+        lda FilterCutoffHigh
+        adc FilterDeltaHigh
+        and #$0f
+        sta FilterCutoffHigh
+        dec FilterCount
+.return
+        rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone WriteSID
+; Every SID register from the shadow variables. The 12-bit cutoff x goes out as
+; $D416 = x >> 4 and $D415 = (x >> 1) & 7.
+WriteSID
+        ldx #TRACK_COUNT - 1
+-       ldy SIDChannelOffset,x
+        lda TrackAD,x
+        sta SID + 5,y
+        lda TrackSR,x
+        sta SID + 6,y
+        lda TrackFrequencyLow,x
+        sta SID + 0,y
+        lda TrackFrequencyHigh,x
+        sta SID + 1,y
+        lda TrackPulseLow,x
+        sta SID + 2,y
+        lda TrackPulseHigh,x
+        sta SID + 3,y
+        lda TrackWaveform,x
+        and TrackGateMask,x
+        sta SID + 4,y
+        dex
+        bpl -
+        lda FilterCutoffLow
+        lsr
+        tay
+        and #7
+        sta SID_FILTER_CUTOFF_LOW
+        tya
+        lsr
+        lsr
+        lsr
+        sta Temp
+        lda FilterCutoffHigh
+        asl
+        asl
+        asl
+        asl
+        ora Temp
+        sta SID_FILTER_CUTOFF_HIGH
+        lda FilterRouting
+        sta SID_FILTER_CONTROL
+        lda FilterPassband
+        ora MainVolume
+        sta SID_MODE_VOLUME
         rts

@@ -4,7 +4,7 @@
 ; Memory map (all addresses come from the labels below; the song data ends below $A000 so
 ; that a saved song runs with the BASIC ROM switched in):
 ;
-;   $0900  Top               identifying word $1337, descriptor block stream
+;   $0810  Top               identifying word $1337, descriptor block stream
 ;          Reserved          5 bytes: auxiliary data pointer, unused byte, interrupt routine
 ;                            pointer (written by the converter into saved songs)
 ;          Init, Stop,       player entry points and code
@@ -26,7 +26,9 @@ SLOT_SIZE       = $100
 MUSIC_END       = $A000
 PAGE_TABLES     = MUSIC_END - (2 + 3 + 3 + 1 + TRACK_COUNT + SEQUENCE_COUNT) * SLOT_SIZE
 
-        * = $0900
+; The image starts behind the empty BASIC program at $0801: a LOAD from direct mode relinks
+; BASIC lines from $0801, which must therefore stay 00 00.
+        * = $0810
 Top
         !word $1337
         !source "descriptor.asm"

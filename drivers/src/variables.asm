@@ -1,20 +1,77 @@
 ; Working variables of the player. The per-track tables hold one byte per track, track 0
-; first; DriverCommon names them so that an editor can start playback mid-song.
+; first; DriverCommon names the ones an editor needs to start playback mid-song.
 
-PlayState               !byte 0         ; 0 stopped, $80 playing
-TempoRow                !byte 0         ; Tempo table row of the current sequence row
+PlayState               !byte 0         ; bit 7: playing (set by Init, cleared by Stop)
+SIDChannelOffset        !byte 0, 7, 14  ; each track's voice registers from $D400
+
+; Init clears everything from here to ClearedVariablesEnd.
+ClearedVariables
+TempoStart              !byte 0         ; Tempo table row where the tempo program starts
+TempoRow                !byte 0         ; Tempo table row of the next sequence row
 RowTimer                !byte 0         ; frames left of the current sequence row
-DemoSync                !byte 0         ; last value of a demo flag command
-FilterRow               !byte 0         ; Filter table row of the filter program
+HardRestartFrame        !byte 0         ; RowTimer value of the hard restart frame, $FF: none
+DemoSync                !byte 0         ; last value of a demo flag command, for demos to poll
 MainVolume              !byte 0         ; low nibble of $D418
 
-TrackTickCounter        !fill TRACK_COUNT, 0
-TrackOrderIndex         !fill TRACK_COUNT, 0
-TrackSequenceCursor     !fill TRACK_COUNT, 0
-TrackDuration           !fill TRACK_COUNT, 0
-TrackSequenceIndex      !fill TRACK_COUNT, 0
-TrackTranspose          !fill TRACK_COUNT, 0
-TrackInstrument         !fill TRACK_COUNT, 0
-TrackFlags              !fill TRACK_COUNT, 0
+FilterActive            !byte 0         ; bit 7: the filter program runs
+FilterRow               !byte 0         ; Filter table row to run next
+FilterCount             !byte 0         ; frames left of a cutoff modulation
+FilterDeltaLow          !byte 0         ; 12-bit cutoff step
+FilterDeltaHigh         !byte 0
+FilterCutoffLow         !byte 0         ; 12-bit cutoff
+FilterCutoffHigh        !byte 0
+FilterPassband          !byte 0         ; bits 4-6 of $D418
+FilterRouting           !byte 0         ; $D417: resonance and filtered voices
 
-SIDChannelOffset        !byte 0, 7, 14
+TrackTickCounter        !fill TRACK_COUNT, 0    ; continuation rows left of the current event
+TrackOrderIndex         !fill TRACK_COUNT, 0    ; order list byte position to read next
+TrackSequenceCursor     !fill TRACK_COUNT, 0    ; sequence byte position to read next
+TrackDuration           !fill TRACK_COUNT, 0    ; running duration of the packed events
+TrackSequenceIndex      !fill TRACK_COUNT, 0    ; sequence being played
+TrackTranspose          !fill TRACK_COUNT, 0    ; signed half steps from the order list
+TrackInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument, 0: none yet
+TrackFlags              !fill TRACK_COUNT, 0    ; FLAG_... bits
+TrackCommand            !fill TRACK_COUNT, 0    ; $C0 + running continuous command, 0: none
+TrackNote               !fill TRACK_COUNT, 0    ; signed note with transposition
+TrackWaveRow            !fill TRACK_COUNT, 0
+TrackWaveNote           !fill TRACK_COUNT, 0    ; the wave program's note column value
+TrackWaveform           !fill TRACK_COUNT, 0    ; control register before the gate mask
+TrackGateMask           !fill TRACK_COUNT, 0    ; $FF gate on, $FE gate off
+TrackAD                 !fill TRACK_COUNT, 0
+TrackSR                 !fill TRACK_COUNT, 0
+TrackPersistentAD       !fill TRACK_COUNT, 0
+TrackPersistentSR       !fill TRACK_COUNT, 0
+TrackPulseRow           !fill TRACK_COUNT, 0
+TrackPulseCount         !fill TRACK_COUNT, 0    ; frames left of a pulse modulation
+TrackPulseLow           !fill TRACK_COUNT, 0    ; 12-bit pulse width
+TrackPulseHigh          !fill TRACK_COUNT, 0
+TrackPulseDeltaLow      !fill TRACK_COUNT, 0    ; 12-bit pulse step
+TrackPulseDeltaHigh     !fill TRACK_COUNT, 0
+TrackEffectCounter      !fill TRACK_COUNT, 0    ; frames to the vibrato turn or arpeggio step
+TrackVibratoDown        !fill TRACK_COUNT, 0    ; vibrato direction, 1: down
+TrackVibratoLow         !fill TRACK_COUNT, 0    ; vibrato offset of the frequency
+TrackVibratoHigh        !fill TRACK_COUNT, 0
+TrackArpRow             !fill TRACK_COUNT, 0
+TrackArpValue           !fill TRACK_COUNT, 0    ; half steps added by the arpeggio
+TrackOffsetLow          !fill TRACK_COUNT, 0    ; slide and portamento offset of the frequency
+TrackOffsetHigh         !fill TRACK_COUNT, 0
+TrackFrequencyLow       !fill TRACK_COUNT, 0    ; frequency written to the SID
+TrackFrequencyHigh      !fill TRACK_COUNT, 0
+ClearedVariablesEnd
+
+        !if ClearedVariablesEnd - ClearedVariables > 128 {
+                !error "Init clears at most 128 variables"
+        }
+
+; Scratch bytes of one update.
+EventCommand            !byte 0
+EventInstrument         !byte 0
+EventDuration           !byte 0
+EventNote               !byte 0
+SearchBudget            !byte 0
+CommandIndex            !byte 0
+NoteIndexResult         !byte 0
+StepLow                 !byte 0
+StepHigh                !byte 0
+ShiftCount              !byte 0
+Temp                    !byte 0

@@ -50,6 +50,17 @@ namespace Utility
             return 0666 & ~mask;
         }
 
+        // A destination that is a symbolic link is replaced at the file it points to, as a
+        // plain write through the link would change that file.
+        std::string ResolvedDestination(const std::string& inFileName)
+        {
+            std::error_code error;
+            if (!std::filesystem::is_symlink(inFileName, error))
+                return inFileName;
+            const std::filesystem::path target = std::filesystem::weakly_canonical(inFileName, error);
+            return error ? inFileName : target.string();
+        }
+
         bool WriteAll(int inDescriptor, const unsigned char* inData, long long inDataSize)
         {
             while (inDataSize > 0)
@@ -94,12 +105,13 @@ namespace Utility
         QMR_ASSERT(inDataSize >= 0);
         QMR_ASSERT(inData != nullptr || inDataSize == 0);
 
+        const std::string destination = ResolvedDestination(inFileName);
         const std::string suffix = ".XXXXXX";
-        std::vector<char> temporaryName(inFileName.begin(), inFileName.end());
+        std::vector<char> temporaryName(destination.begin(), destination.end());
         temporaryName.insert(temporaryName.end(), suffix.begin(), suffix.end());
         temporaryName.push_back('\0');
 
-        const mode_t mode = DestinationMode(inFileName);
+        const mode_t mode = DestinationMode(destination);
         const int descriptor = mkstemp(temporaryName.data());
         if (descriptor < 0)
             return false;
@@ -108,7 +120,7 @@ namespace Utility
             && WriteAll(descriptor, static_cast<const unsigned char*>(inData), inDataSize)
             && fsync(descriptor) == 0;
         const bool closed = close(descriptor) == 0;
-        if (written && closed && std::rename(temporaryName.data(), inFileName.c_str()) == 0)
+        if (written && closed && std::rename(temporaryName.data(), destination.c_str()) == 0)
             return true;
 
         unlink(temporaryName.data());

@@ -6,7 +6,7 @@
 namespace
 {
     using Converter::ModModule;
-    using Test::ModBuilder;
+    using TestSupport::ModBuilder;
 
     ModModule Decode(const std::vector<unsigned char>& inBytes)
     {

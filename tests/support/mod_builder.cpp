@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace Test
+namespace TestSupport
 {
     namespace
     {

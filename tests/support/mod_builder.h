@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Test
+namespace TestSupport
 {
     class ModBuilder
     {

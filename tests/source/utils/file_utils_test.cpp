@@ -150,6 +150,20 @@ namespace
         EXPECT_EQ(status.st_mode & 07777, 0640u);
     }
 
+    TEST(WriteFile, SymbolicLinkKeepsPointingAtTheRewrittenFile)
+    {
+        TestSupport::TempDirectory directory;
+        const std::string target = directory.WriteFile("songs/real.qmr", "old");
+        const std::string link = directory.PathOf("link.qmr");
+        std::filesystem::create_symlink("songs/real.qmr", link);
+        const Bytes content = Pattern(20);
+
+        ASSERT_TRUE(Utility::WriteFile(link, content.data(), 20));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(TestSupport::ReadWholeFile(target), content);
+        EXPECT_EQ(directory.ListNames(), (std::vector<std::string> { "link.qmr", "songs" }));
+    }
+
     TEST(WriteFile, MissingDirectoryFails)
     {
         TestSupport::TempDirectory directory;

@@ -133,6 +133,20 @@ namespace
         }
     }
 
+    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailsWhenTheCurrentDirectoryIsGone)
+    {
+        const Foundation::PlatformSDLLinux platform(std::string {});
+        const std::string gone = m_WorkingDirectory.PathOf("gone");
+        fs::create_directory(gone);
+        fs::create_directory(m_WorkingDirectory.PathOf("target"));
+        const TestSupport::CurrentDirectoryChange inGone(gone);
+        fs::remove(gone);
+
+        EXPECT_FALSE(platform.Storage_SetCurrentPath(m_WorkingDirectory.PathOf("target")));
+        std::error_code error;
+        EXPECT_NE(fs::current_path(error), fs::path(m_WorkingDirectory.PathOf("target")));
+    }
+
     TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailsForADirectoryThatCannotBeListed)
     {
         if (geteuid() == 0)

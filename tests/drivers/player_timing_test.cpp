@@ -1,0 +1,154 @@
+#include "drivers/driver_symbols.h"
+#include "drivers/test_song.h"
+
+#include <gtest/gtest.h>
+
+namespace DriverTest
+{
+    namespace
+    {
+        // Expects the notes to start exactly at the given frames, each held until the next.
+        void ExpectNotesStartAt(const Playback::PlaybackRun& inRun, int inVoice, const std::vector<std::pair<int, int>>& inStarts)
+        {
+            for (std::size_t i = 0; i < inStarts.size(); ++i)
+            {
+                const int frame = inStarts[i].first;
+                ASSERT_LT(static_cast<std::size_t>(frame), inRun.m_Frames.size());
+                EXPECT_EQ(inRun.m_Frames[frame].Frequency(inVoice), NoteFrequency(inStarts[i].second)) << "frame " << frame;
+                if (i > 0)
+                    EXPECT_EQ(inRun.m_Frames[frame - 1].Frequency(inVoice), NoteFrequency(inStarts[i - 1].second)) << "frame " << frame - 1;
+            }
+        }
+    }
+
+    TEST(PlayerInit, InitRowChoosesTheTempoProgramAndTheVolume)
+    {
+        TestSong song = SongWithInstrument();
+        song.Row(Init, 2, { 0x04, 0x07 }).Row(Tempo, 4, { 0x01 }).Row(Tempo, 5, { 0x7f }).OnlyTrack(0);
+        song.OrderList(0, { 0xa0, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0x32, 0x34, 0x7f });
+        const Playback::PlaybackRun run = song.Play(6, 2);
+        ExpectNotesStartAt(run, 0, { { 0, 0x30 }, { 2, 0x32 }, { 4, 0x34 } });
+        EXPECT_EQ(run.m_Frames.at(0).ModeVolume(), 0x07);
+    }
+
+    TEST(PlayerInit, InitSilencesTheSidAndRestartsTheSong)
+    {
+        TestSong song = SongWithInstrument();
+        song.OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0x32, 0x7f });
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        Playback::CorePlayer player(song.Image(), entry);
+        for (int frame = 0; frame < 8; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        EXPECT_EQ(player.GetSidRegisters(), Playback::SidRegisters{}) << "update before init plays nothing";
+        ASSERT_TRUE(player.Init().Succeeded());
+        for (int frame = 0; frame < 8; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        EXPECT_EQ(player.GetSidRegisters().Frequency(0), NoteFrequency(0x32));
+        ASSERT_TRUE(player.Init().Succeeded());
+        EXPECT_EQ(player.GetSidRegisters(), Playback::SidRegisters{});
+        ASSERT_TRUE(player.Update().Succeeded());
+        EXPECT_EQ(player.GetSidRegisters().Frequency(0), NoteFrequency(0x30));
+        EXPECT_EQ(player.GetSidRegisters().Control(0), 0x41);
+    }
+
+    TEST(PlayerInit, StopReleasesTheGatesMutesAndHaltsUpdates)
+    {
+        TestSong song = SongWithInstrument();
+        song.OnlyTrack(0).Sequence(0, { 0xa1, 0x8f, 0x30, 0x7f });
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        Playback::CorePlayer player(song.Image(), entry);
+        ASSERT_TRUE(player.Init().Succeeded());
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        const Playback::CallResult stop = player.Cpu().Call(song.Descriptor().StopAddress(), 0, Playback::CorePlayer::UpdateCycleLimit);
+        ASSERT_TRUE(stop.Succeeded());
+        const Playback::SidRegisters stopped = player.GetSidRegisters();
+        EXPECT_EQ(stopped.Control(0), 0x20);
+        EXPECT_EQ(stopped.ModeVolume(), 0x00);
+        for (int frame = 0; frame < 10; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        EXPECT_EQ(player.GetSidRegisters(), stopped);
+    }
+
+    TEST(PlayerTempo, RowValuesAlternateForSwingAndWrapToTheStartRow)
+    {
+        TestSong song = SongWithInstrument();
+        // Start row 3: rows of 2 and 4 frames, then the wrap at row 5 back to row 3.
+        song.Row(Init, 0, { 0x03, 0x0f }).Row(Tempo, 3, { 0x01 }).Row(Tempo, 4, { 0x03 }).Row(Tempo, 5, { 0x7f });
+        song.OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0x31, 0x32, 0x33, 0x34, 0x7f });
+        const Playback::PlaybackRun run = song.Play(14);
+        ExpectNotesStartAt(run, 0, { { 0, 0x30 }, { 2, 0x31 }, { 6, 0x32 }, { 8, 0x33 }, { 12, 0x34 } });
+    }
+
+    TEST(PlayerOrderList, TranspositionLoopAndEnd)
+    {
+        TestSong song = SongWithInstrument();
+        // Sequence 0 untransposed, then sequence 1 two up, looping to position 2 (the transposition).
+        song.OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xa2, 0x01, 0xff, 0x02 });
+        song.Sequence(0, { 0xa1, 0x80, 0x30, 0x7f }).Sequence(1, { 0xa1, 0x80, 0x40, 0x41, 0x7f });
+        const Playback::PlaybackRun run = song.Play(36);
+        ExpectNotesStartAt(run, 0, { { 0, 0x30 }, { 6, 0x42 }, { 12, 0x43 }, { 18, 0x42 }, { 24, 0x43 }, { 30, 0x42 } });
+    }
+
+    TEST(PlayerOrderList, EndMarkSilencesTheTrackForGood)
+    {
+        TestSong song = SongWithInstrument();
+        song.OnlyTrack(0).OrderList(0, { 0xac, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0x7f });
+        const Playback::PlaybackRun run = song.Play(60);
+        ASSERT_EQ(run.m_Frames.size(), 60u);
+        EXPECT_EQ(run.m_Frames[5].Control(0), 0x21);
+        for (int frame = 6; frame < 60; ++frame)
+        {
+            EXPECT_EQ(run.m_Frames[frame].Control(0), 0x20) << frame;
+            EXPECT_EQ(run.m_Frames[frame].Frequency(0), NoteFrequency(0x3c)) << frame;
+        }
+    }
+
+    TEST(PlayerOrderList, DamagedOrderListsEndTheTrackInsteadOfHanging)
+    {
+        // A loop onto itself, a loop without a sequence, an empty sequence played forever, a
+        // sequence index past the last slot, a slot without an end mark.
+        std::vector<std::uint8_t> noEnd(256, 0xa3);
+        for (const std::vector<std::uint8_t>& orderList :
+             { std::vector<std::uint8_t>{ 0xff, 0x00 }, std::vector<std::uint8_t>{ 0xa0, 0xa5, 0xff, 0x01 },
+               std::vector<std::uint8_t>{ 0xa0, 0x05, 0xff, 0x00 }, std::vector<std::uint8_t>{ 0xa0, 0x7f, 0xfe }, noEnd })
+        {
+            SCOPED_TRACE(orderList.size());
+            TestSong song = SongWithInstrument();
+            song.OnlyTrack(0).OrderListBytes(0, orderList).Sequence(5, { 0x7f });
+            const Playback::PlaybackRun run = song.Play(30);
+            ASSERT_EQ(run.m_Frames.size(), 30u);
+            EXPECT_EQ(run.m_Frames.back().Control(0), 0x00);
+        }
+    }
+
+    TEST(PlayerSequences, DurationsOfFifteenRowsAndIndependentTracks)
+    {
+        TestSong song = SongWithInstrument();
+        // Track 0: a note of 16 rows, then one of 1 row, looping. Track 1: sequences of 1 and 3 rows.
+        song.OrderList(0, { 0xa0, 0x00, 0xff, 0x00 }).OrderList(1, { 0xa0, 0x01, 0x02, 0xff, 0x00 }).OrderList(2, { 0xfe });
+        song.Sequence(0, { 0xa1, 0x8f, 0x30, 0x80, 0x32, 0x7f });
+        song.Sequence(1, { 0xa1, 0x80, 0x40, 0x7f }).Sequence(2, { 0xa1, 0x40, 0x82, 0x42, 0x7f });
+        const Playback::PlaybackRun run = song.Play(6 * 18);
+        ExpectNotesStartAt(run, 0, { { 0, 0x30 }, { 96, 0x32 }, { 102, 0x30 } });
+        ExpectNotesStartAt(run, 1, { { 0, 0x40 }, { 6, 0x40 }, { 12, 0x42 }, { 30, 0x40 }, { 36, 0x40 }, { 42, 0x42 } });
+    }
+
+    TEST(PlayerSequences, PlayStateVariablesFollowTheSong)
+    {
+        TestSong song = SongWithInstrument();
+        song.OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xa3, 0x01, 0xfe });
+        song.Sequence(0, { 0xa1, 0x81, 0x30, 0x7f }).Sequence(1, { 0xa1, 0x80, 0x30, 0x7f });
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        Playback::CorePlayer player(song.Image(), entry);
+        ASSERT_TRUE(player.Init().Succeeded());
+        for (int frame = 0; frame < 13; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        const auto& words = song.Descriptor().m_CommonWords;
+        EXPECT_EQ(player.Ram().Read(words[9]), 1) << "sequence index";
+        EXPECT_EQ(player.Ram().Read(words[6]), 4) << "order list position after sequence 1";
+        EXPECT_EQ(player.Ram().Read(words[7]), 3) << "sequence cursor behind the first event";
+        EXPECT_EQ(player.Ram().Read(words[10]), 3) << "transposition";
+        EXPECT_EQ(player.Ram().Read(words[11]), 0xa1) << "instrument";
+    }
+}

@@ -1,0 +1,173 @@
+#include "support/playback/sidplayfp_player.h"
+
+#ifdef QMR_HAVE_SIDPLAYFP
+#include <sidplayfp/SidConfig.h>
+#include <sidplayfp/SidTune.h>
+#include <sidplayfp/builders/resid.h>
+#include <sidplayfp/sidplayfp.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "support/playback/psid_file.h"
+#include "utils/assertion.h"
+#endif
+
+namespace Playback
+{
+#ifdef QMR_HAVE_SIDPLAYFP
+    namespace
+    {
+        // Written only by the wrapper: 1 while update runs, and the count of finished updates.
+        constexpr std::uint8_t BusyRegister = 0x1E;
+        constexpr std::uint8_t CountRegister = 0x1F;
+
+        // The wrappers must stay in RAM that the play routine's memory configuration shows.
+        constexpr std::uint32_t WrapperAreaEnd = 0xD000;
+
+        struct Wrappers
+        {
+            SongImage m_Image;  // the song image with the wrappers behind it
+            std::uint16_t m_InitAddress = 0;
+            std::uint16_t m_UpdateAddress = 0;
+        };
+
+        // Init wrapper: PHA; LDA #0; LDX #$1F; STA $D400,X; DEX; BPL *-4; PLA; JMP init. It sets
+        // every SID register to its power-on 0, which libsidplayfp does not record by itself.
+        // Update wrapper: LDA #1; STA $D41E; JSR update; INC count; LDA count; STA $D41F; LDA #0;
+        // STA $D41E; RTS. Then the count byte.
+        std::optional<Wrappers> AppendWrappers(const SongImage& inImage, const DriverEntryPoints& inEntryPoints)
+        {
+            const auto low = [](std::uint32_t inWord) { return static_cast<std::uint8_t>(inWord); };
+            const auto high = [](std::uint32_t inWord) { return static_cast<std::uint8_t>(inWord >> 8); };
+            const std::uint32_t init = inImage.m_LoadAddress + static_cast<std::uint32_t>(inImage.m_Bytes.size());
+            std::vector<std::uint8_t> code = {0x48, 0xA9, 0x00, 0xA2, 0x1F, 0x9D, 0x00, 0xD4, 0xCA, 0x10, 0xFA, 0x68,
+                                              0x4C, low(inEntryPoints.m_InitAddress), high(inEntryPoints.m_InitAddress)};
+            const std::uint32_t update = init + static_cast<std::uint32_t>(code.size());
+            constexpr std::uint32_t UpdateWrapperSize = 23;
+            const std::uint32_t count = update + UpdateWrapperSize;
+            code.insert(code.end(), {0xA9, 0x01, 0x8D, BusyRegister, 0xD4,
+                                     0x20, low(inEntryPoints.m_UpdateAddress), high(inEntryPoints.m_UpdateAddress),
+                                     0xEE, low(count), high(count),
+                                     0xAD, low(count), high(count),
+                                     0x8D, CountRegister, 0xD4,
+                                     0xA9, 0x00, 0x8D, BusyRegister, 0xD4,
+                                     0x60});
+            QMR_ASSERT(init + code.size() == count);
+            code.push_back(0x00);
+            if (init + code.size() > WrapperAreaEnd)
+                return std::nullopt;
+            Wrappers wrappers{inImage, static_cast<std::uint16_t>(init), static_cast<std::uint16_t>(update)};
+            wrappers.m_Image.m_Bytes.insert(wrappers.m_Image.m_Bytes.end(), code.begin(), code.end());
+            return wrappers;
+        }
+
+        constexpr unsigned SampleRate = 44100;
+        // libsidplayfp runs its machine in slices of about 5000 cycles per play() call; asking for
+        // the samples of one slice reads the registers about four times a frame, so that at least
+        // one read falls between any two update calls.
+        constexpr unsigned SamplesPerRead = 224;
+        // Reads in a row without a new finished update before the run counts as stuck.
+        constexpr unsigned ReadsWithoutProgressLimit = 64;
+
+        class SidplayfpSession
+        {
+        public:
+            explicit SidplayfpSession(const std::vector<std::uint8_t>& inPsid)
+                : m_Tune(inPsid.data(), static_cast<std::uint_least32_t>(inPsid.size())), m_Builder("qmr")
+            {
+            }
+
+            // Empty when the tune is loaded and the engine is ready to play.
+            std::string Start()
+            {
+                if (!m_Tune.getStatus())
+                    return std::string("libsidplayfp rejects the PSID: ") + m_Tune.statusString();
+                m_Tune.selectSong(1);
+                m_Builder.create(1);
+                if (!m_Builder.getStatus())
+                    return std::string("libsidplayfp has no SID emulation: ") + m_Builder.error();
+
+                SidConfig config = m_Engine.config();
+                config.defaultC64Model = SidConfig::PAL;
+                config.forceC64Model = true;
+                config.playback = SidConfig::MONO;
+                config.frequency = SampleRate;
+                config.sidEmulation = &m_Builder;
+                config.powerOnDelay = 0;  // a fixed delay keeps runs repeatable
+                if (!m_Engine.config(config) || !m_Engine.load(&m_Tune))
+                    return std::string("libsidplayfp does not start: ") + m_Engine.error();
+                return {};
+            }
+
+            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters()
+            {
+                m_Engine.play(m_Samples.data(), SamplesPerRead);
+                std::array<std::uint8_t, 32> registers{};
+                m_Engine.getSidStatus(0, registers.data());
+                return registers;
+            }
+
+        private:
+            SidTune m_Tune;
+            ReSIDBuilder m_Builder;
+            sidplayfp m_Engine;
+            std::array<short, SamplesPerRead> m_Samples{};
+        };
+    }
+
+    bool SidplayfpAvailable() { return true; }
+
+    PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
+    {
+        PlaybackRun run;
+        const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
+        if (!wrappers)
+        {
+            run.m_Failure = "no room behind the image for the init and update wrappers";
+            return run;
+        }
+        SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
+        run.m_Failure = session.Start();
+        if (!run.Completed())
+            return run;
+
+        unsigned readsWithoutProgress = 0;
+        while (run.m_Frames.size() < inFrameCount)
+        {
+            const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
+            const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
+            const bool between = registers[BusyRegister] == 0;
+            if (between && finished > 1)
+            {
+                run.m_Failure = "the state after update " + std::to_string(run.m_Frames.size() + 1) + " was never seen";
+                return run;
+            }
+            if (between && finished == 1)
+            {
+                SidRegisters frame;
+                std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
+                run.m_Frames.push_back(frame);
+                readsWithoutProgress = 0;
+                continue;
+            }
+            if (++readsWithoutProgress == ReadsWithoutProgressLimit)
+            {
+                run.m_Failure = "update " + std::to_string(run.m_Frames.size() + 1) + " did not finish";
+                return run;
+            }
+        }
+        return run;
+    }
+#else
+    bool SidplayfpAvailable() { return false; }
+
+    PlaybackRun PlayInSidplayfp(const SongImage&, const DriverEntryPoints&, std::size_t)
+    {
+        PlaybackRun run;
+        run.m_Failure = "built without libsidplayfp";
+        return run;
+    }
+#endif
+}
