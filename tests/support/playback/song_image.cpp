@@ -37,15 +37,23 @@ namespace Playback
         return FromPrg(bytes);
     }
 
-    std::optional<DriverEntryPoints> ReadDriverEntryPoints(const SongImage& inImage)
+    std::unique_ptr<Editor::DriverInfo> ParseDriverInfo(const SongImage& inImage)
     {
         const auto file = Utility::C64File::CreateFromData(inImage.m_LoadAddress, inImage.m_Bytes.data(),
                                                            static_cast<unsigned short>(inImage.m_Bytes.size()));
-        Editor::DriverInfo info;
-        info.Parse(*file);
-        if (!info.IsValid())
+        auto info = std::make_unique<Editor::DriverInfo>();
+        info->Parse(*file);
+        if (!info->IsValid())
+            return nullptr;
+        return info;
+    }
+
+    std::optional<DriverEntryPoints> ReadDriverEntryPoints(const SongImage& inImage)
+    {
+        const std::unique_ptr<Editor::DriverInfo> info = ParseDriverInfo(inImage);
+        if (!info)
             return std::nullopt;
-        const Editor::DriverInfo::DriverCommon& common = info.GetDriverCommon();
+        const Editor::DriverInfo::DriverCommon& common = info->GetDriverCommon();
         return DriverEntryPoints{common.m_InitAddress, common.m_UpdateAddress};
     }
 }

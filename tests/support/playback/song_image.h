@@ -3,9 +3,15 @@
 // A song file (or driver) as a C64 program image, and the two player entry points that its
 // DriverCommon descriptor block names.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Editor
+{
+    class DriverInfo;
+}
 
 namespace Playback
 {
@@ -25,6 +31,9 @@ namespace Playback
         std::uint16_t m_InitAddress = 0;    // DriverCommon word 0
         std::uint16_t m_UpdateAddress = 0;  // DriverCommon word 2
     };
+
+    // The image's driver description; null unless it describes a valid driver.
+    std::unique_ptr<Editor::DriverInfo> ParseDriverInfo(const SongImage& inImage);
 
     // Init and update as the image's descriptor blocks give them; nothing unless the image
     // describes a valid driver.
