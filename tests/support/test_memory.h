@@ -8,6 +8,8 @@
 
 namespace TestSupport
 {
+    using Bytes = std::vector<unsigned char>;
+
     class TestMemory
     {
     public:

@@ -1,6 +1,7 @@
 #pragma once
 
-// A minimal platform for tests: hands out plain mutexes and answers no storage queries.
+// A minimal platform for tests: hands out recursive mutexes, as the platform does, and answers
+// no storage queries.
 #include "foundation/platform/imutex.h"
 #include "foundation/platform/iplatform.h"
 
@@ -18,7 +19,7 @@ namespace TestSupport
         void Unlock() override { m_Mutex.unlock(); }
 
     private:
-        std::mutex m_Mutex;
+        std::recursive_mutex m_Mutex;
     };
 
     class TestPlatform final : public Foundation::IPlatform

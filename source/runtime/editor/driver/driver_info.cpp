@@ -54,7 +54,7 @@ namespace Editor
         if (ParseBlocks(inFile, reader.GetReadAddress()) == LoopResult::Failed)
             return;
 
-        m_IsValid = HasRequiredContent();
+        m_IsValid = HasRequiredContent() && HasUsableLayout(inFile);
     }
 
     bool DriverInfo::HasRequiredContent() const
@@ -62,6 +62,37 @@ namespace Editor
         // Only the type-0 driver has an architecture, which preparing the music data needs.
         return m_HasInstrumentsTable && m_HasCommandsTable && (m_ParsedDescriptorBlocks & RequiredBlocks) == RequiredBlocks
             && m_DriverArchitecture != nullptr;
+    }
+
+    bool DriverInfo::HasUsableLayout(const Utility::C64File& inFile) const
+    {
+        // The data areas come from outside: every one of them must lie inside C64 memory, every
+        // slot must hold the longest packed sequence or order list, the music data must lie above
+        // the top address and end below $FFFF so that a saved song can be cut out of memory, and
+        // the pointers in front of the init routine must lie inside the image.
+        constexpr unsigned int MemorySize = 0x10000;
+        constexpr unsigned int MaxPackedSize = 255;
+        const auto fits = [](unsigned int inAddress, unsigned int inCount, unsigned int inSize, unsigned int inLimit) {
+            return inAddress + inCount * inSize <= inLimit;
+        };
+
+        for (const TableDefinition& table : m_TableDefinitions)
+        {
+            if (!fits(table.m_Address, table.m_RowCount, table.m_ColumnCount, MemorySize))
+                return false;
+        }
+
+        const MusicData& music = m_MusicData;
+        const unsigned int initAddress = m_DriverCommon.m_InitAddress;
+        return fits(music.m_OrderListPointersLowAddress, music.m_TrackCount, 1, MemorySize)
+            && fits(music.m_OrderListPointersHighAddress, music.m_TrackCount, 1, MemorySize)
+            && fits(music.m_SequencePointersLowAddress, music.m_SequenceCount, 1, MemorySize)
+            && fits(music.m_SequencePointersHighAddress, music.m_SequenceCount, 1, MemorySize)
+            && fits(music.m_OrderListTrack1Address, music.m_TrackCount, music.m_OrderListSize, MemorySize)
+            && fits(music.m_Sequence00Address, music.m_SequenceCount, music.m_SequenceSize, MemorySize - 1)
+            && music.m_OrderListSize >= MaxPackedSize && music.m_SequenceSize >= MaxPackedSize
+            && music.m_Sequence00Address >= m_TopAddress
+            && initAddress >= m_TopAddress + 5u && initAddress <= inFile.GetBottomAddress();
     }
 
     DriverInfo::LoopResult DriverInfo::ParseBlocks(const Utility::C64File& inFile, unsigned int inCursor)

@@ -186,6 +186,7 @@ namespace Editor
         void ParseRules(Utility::C64FileReader& inReader, std::vector<std::vector<RULE_TYPE>>& ioRuleLists);
 
         bool HasRequiredContent() const;
+        bool HasUsableLayout(const Utility::C64File& inFile) const;
 
         bool m_IsValid = false;
         bool m_HasInstrumentsTable = false;

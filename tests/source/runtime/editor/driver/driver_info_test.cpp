@@ -32,7 +32,17 @@ namespace
         return Parse(inBuilder).m_Info->IsValid();
     }
 
-    const TestSupport::TestDriverLayout Layout = TestSupport::MakeTestDriverLayout();
+    // The blocks alone make up these images, so the init routine's pointer area is placed in the
+    // first bytes of the image, where any stream reaches.
+    TestSupport::TestDriverLayout MakeLayout()
+    {
+        TestSupport::TestDriverLayout layout = TestSupport::MakeTestDriverLayout();
+        layout.m_DriverCommon.m_InitAddress = layout.m_TopAddress + 5;
+        return layout;
+    }
+
+    const TestSupport::TestDriverLayout Layout = MakeLayout();
+    const TestSupport::TestDriverLayout FullLayout = TestSupport::MakeTestDriverLayout();
 
     // Every required block of the test layout except those a test adds itself.
     enum Skip : unsigned int
@@ -70,7 +80,7 @@ namespace
 
 TEST(DriverInfo, CompleteDriverParsesEveryRecord)
 {
-    Parsed parsed = Parse(TestSupport::BuildTestDriver(Layout));
+    Parsed parsed = Parse(TestSupport::BuildTestDriver(FullLayout));
     const DriverInfo& info = *parsed.m_Info;
     ASSERT_TRUE(info.IsValid());
     EXPECT_EQ(info.GetTopAddress(), 0x1000);
@@ -140,6 +150,22 @@ TEST(DriverInfo, ValidityOfBlockStreams)
     DriverInfo::Descriptor otherType = Layout.m_Descriptor;
     otherType.m_DriverType = 1;
 
+    const auto withMusicData = [](void (*inChange)(DriverInfo::MusicData&)) {
+        DriverInfo::MusicData music = Layout.m_MusicData;
+        inChange(music);
+        return DriverImageBuilder().AddDescriptor(Layout.m_Descriptor).AddDriverCommon(Layout.m_DriverCommon).AddTableDefinitions(Layout.m_Tables).AddInstrumentDescriptor({}).AddMusicData(music).End();
+    };
+    const auto withInit = [](unsigned short inInitAddress) {
+        DriverInfo::DriverCommon common = Layout.m_DriverCommon;
+        common.m_InitAddress = inInitAddress;
+        return RequiredBlocks(SkipDriverCommon).AddDriverCommon(common).End();
+    };
+    std::vector<DriverInfo::TableDefinition> tableOutside = Layout.m_Tables;
+    tableOutside.back().m_Address = 0xFF00;
+    tableOutside.back().m_RowCount = 0x81;
+    std::vector<DriverInfo::TableDefinition> tableAtTheTop = tableOutside;
+    tableAtTheTop.back().m_RowCount = 0x80;
+
     struct Case
     {
         const char* m_Name;
@@ -163,6 +189,18 @@ TEST(DriverInfo, ValidityOfBlockStreams)
         { "no end block", RequiredBlocks(), false },
         { "block reaching past the image", RequiredBlocks().AddRaw({ 12, 200, 1, 2 }), false },
         { "size byte past the image", RequiredBlocks().AddRaw({ 12 }), false },
+        { "table reaching past memory", RequiredBlocks(SkipTables).AddTableDefinitions(tableOutside).End(), false },
+        { "table ending at the top of memory", RequiredBlocks(SkipTables).AddTableDefinitions(tableAtTheTop).End(), true },
+        { "sequence slots of 254 bytes", withMusicData([](DriverInfo::MusicData& m) { m.m_SequenceSize = 254; }), false },
+        { "order list slots of 255 bytes", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListSize = 255; }), true },
+        { "order list slots of 254 bytes", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListSize = 254; }), false },
+        { "sequence slots reaching $FFFF", withMusicData([](DriverInfo::MusicData& m) { m.m_Sequence00Address = 0xFF00; m.m_SequenceCount = 1; }), false },
+        { "sequence slots ending below $FFFF", withMusicData([](DriverInfo::MusicData& m) { m.m_Sequence00Address = 0xFEFF; m.m_SequenceCount = 1; }), true },
+        { "order list slots past memory", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListTrack1Address = 0xFE00; }), false },
+        { "sequence pointers past memory", withMusicData([](DriverInfo::MusicData& m) { m.m_SequencePointersHighAddress = 0xFFF0; }), false },
+        { "sequences below the top", withMusicData([](DriverInfo::MusicData& m) { m.m_Sequence00Address = 0x0F00; }), false },
+        { "init pointers below the top", withInit(Layout.m_TopAddress + 4), false },
+        { "init pointers past the image", withInit(0x1400), false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValid(c.m_Builder), c.m_IsValid) << c.m_Name;
@@ -289,13 +327,13 @@ TEST(DriverInfoDeathTest, GettersRequireTheirBlocks)
     EXPECT_DEATH(info.GetTableDefinitions(), "HasParsedHeaderBlock\\(ID_DriverTables\\)");
     EXPECT_DEATH(info.GetDriverArchitecture(), "m_DriverArchitecture != nullptr");
 
-    Parsed parsed = Parse(TestSupport::BuildTestDriver(Layout));
+    Parsed parsed = Parse(TestSupport::BuildTestDriver(FullLayout));
     EXPECT_DEATH(parsed.m_Info->Parse(*parsed.m_File), "!m_IsValid");
 }
 
 TEST(DriverInfo, DamagedImagesNeverCrashTheParse)
 {
-    const Bytes prg = TestSupport::BuildTestDriver(Layout).BuildPRG();
+    const Bytes prg = TestSupport::BuildTestDriver(FullLayout).BuildPRG();
     const unsigned int streamEnd = RequiredBlocks().End().GetStreamEndAddress() - Layout.m_TopAddress + 2;
     std::mt19937 random(20261222);
 
