@@ -267,6 +267,7 @@ TrackRow
         sta EventCommand
         sta EventInstrument
         sta EventDuration
+        sta EventStartsPitch
         lda (SequencePointer),y
         cmp #$c0
         bcc +
@@ -322,32 +323,32 @@ TrackRow
         jmp StartCommand
 +       rts
 
-        !zone SetTrackNote
 ; TrackNote = event note + transposition, held within the signed byte range.
-SetTrackNote
-        lda EventNote
-        clc
-        adc TrackTranspose,x
-        +Saturate
-        sta TrackNote,x
-        rts
+        !macro SetTrackNote {
+                lda EventNote
+                clc
+                adc TrackTranspose,x
+                +Saturate
+                sta TrackNote,x
+        }
 
         !zone StartNote
 ; An untied note: gate on, the instrument's ADSR (or the persistent one), its wave and pulse
-; programs from their start rows, its filter program when flagged; continuous command and
-; pitch offsets end.
+; programs from their start rows, its filter program when flagged; the continuous command
+; and the pitch offset end.
 StartNote
-        jsr SetTrackNote
+        +SetTrackNote
         lda #GATE_ON
         sta TrackGateMask,x
         jsr EndContinuousCommand
         sta TrackWaveNote,x
+        inc EventStartsPitch
         lda TrackFlags,x
         ora #FLAG_SOUNDING
         and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
         lda TrackInstrument,x
-        beq .pitch
+        beq .return
         and #INSTRUMENT_ROWS - 1
         tay
         lda TrackFlags,x
@@ -377,39 +378,31 @@ StartNote
         jsr StartFilter
 +       lda InstrumentFlags,y
         and #INSTRUMENT_OSC_RESET
-        beq .pitch
+        beq .return
         lda #TEST_AND_GATE
         sta TrackWaveform,x
         lda TrackFlags,x
         ora #FLAG_TEST_FRAME
         sta TrackFlags,x
-.pitch
-        jmp SetPitchToNote
+.return
+        rts
 
         !zone TieNote
 ; A tied note changes only the pitch: it glides there when the same event starts a
 ; portamento (the frequency stays where it is for now), otherwise it jumps there.
 TieNote
-        jsr SetTrackNote
+        +SetTrackNote
         jsr EndContinuousCommand
         lda EventCommand
-        beq SetPitchToNote
+        beq .jump
         and #COMMAND_ROWS - 1
         tay
         lda CommandType,y
         cmp #COMMAND_PORTAMENTO
-        bne SetPitchToNote
-        rts
-
-        !zone SetPitchToNote
-; The frequency of the note as the wave program places it, without any offset.
-SetPitchToNote
-        lda #0
-        jsr NoteIndex
-        lda FreqLo,y
-        sta TrackFrequencyLow,x
-        lda FreqHi,y
-        sta TrackFrequencyHigh,x
+        beq .return
+.jump
+        inc EventStartsPitch
+.return
         rts
 
         !zone EndContinuousCommand
@@ -419,16 +412,14 @@ EndContinuousCommand
         sta TrackCommand,x
         sta TrackOffsetLow,x
         sta TrackOffsetHigh,x
-        sta TrackVibratoLow,x
-        sta TrackVibratoHigh,x
         sta TrackArpValue,x
         rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone StartCommand
-; The event's command for track X. A continuous one replaces the running one (the pitch stays
-; where it is, as the base of the new effect) unless it is the one already running; the others
-; act once.
+; The event's command for track X. A continuous one replaces the running one unless it is the
+; one already running; the pitch stays where it is (the note's, when the event started one) as
+; the base of the new effect. The others act once.
 StartCommand
         and #COMMAND_ROWS - 1
         sta CommandIndex
@@ -436,10 +427,26 @@ StartCommand
         lda CommandType,y
         cmp #COMMAND_ARPEGGIO + 1
         bcs .once
+        sta CommandType0
         lda EventCommand
         cmp TrackCommand,x
         beq .return
-        jsr EndContinuousCommand
+        sta TrackCommand,x
+        lda #0
+        sta TrackArpValue,x
+        sta TrackEffectCounter,x
+        sta TrackVibratoDown,x
+        lda EventStartsPitch
+        beq .fold
+        ; the event's note: its pitch index without the wave program, no offset yet
+        ldy TrackNote,x
+        bpl +
+        ldy #0
++       cpy #NOTE_COUNT
+        bcc .started
+        ldy #HIGHEST_NOTE
+        bcs .started
+.fold
         jsr NoteIndex
         sec
         lda TrackFrequencyLow,x
@@ -448,22 +455,14 @@ StartCommand
         lda TrackFrequencyHigh,x
         sbc FreqHi,y
         sta TrackOffsetHigh,x
-        lda EventCommand
-        sta TrackCommand,x
-        lda #0
-        sta TrackEffectCounter,x
-        sta TrackVibratoDown,x
-        ldy CommandIndex
-        lda CommandType,y
+.started
+        lda CommandType0
         cmp #COMMAND_VIBRATO
         bne +
-        jsr VibratoSpeed                ; the first swing lasts half as long
-        lsr
-        adc #0
-        sta TrackEffectCounter,x
-        rts
+        jmp StartVibrato
 +       cmp #COMMAND_ARPEGGIO
         bne .return
+        ldy CommandIndex
         lda CommandParam2,y
         sta TrackArpRow,x
 .return
@@ -500,6 +499,63 @@ StartCommand
         lda CommandParam2,y
         sta DemoSync
 +       rts
+
+        !zone StartVibrato
+; Triangle vibrato around the pitch: the step is the distance from the note (Y = its index)
+; to the next half step, shifted right by parameter 2 (8 or more: none); the first swing
+; lasts half as long as the others.
+StartVibrato
+        sty Temp
+        ldy CommandIndex
+        jsr VibratoSpeed
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        lda #0
+        sta TrackVibratoStepHigh,x
+        lda CommandParam2,y
+        cmp #8
+        bcs .none
+        sta ShiftCount
+        ldy Temp
+        cpy #HIGHEST_NOTE
+        bcc +
+        dey
++       sec
+        lda FreqLo + 1,y
+        sbc FreqLo,y
+        sta Temp
+        lda FreqHi + 1,y
+        sbc FreqHi,y
+        ldy ShiftCount
+        cpy #4
+        bcs .left
+        ; shifts of 0 to 3 to the right
+        cpy #0
+        beq .store
+-       lsr
+        ror Temp
+        dey
+        bne -
+.store
+        sta TrackVibratoStepHigh,x
+        lda Temp
+        sta TrackVibratoStepLow,x
+        rts
+.left
+        ; a right shift by 4 to 7 is a left shift by 8 - n taken from the high byte (the
+        ; distance between two half steps stays below $1000)
+-       asl Temp
+        rol
+        iny
+        cpy #8
+        bne -
+        sta TrackVibratoStepLow,x
+        rts
+.none
+        lda #0
+        sta TrackVibratoStepLow,x
+        rts
 
         !zone VibratoSpeed
 ; A = frames per vibrato swing (parameter 1, 0 counts as 1). Y = command row.
@@ -654,11 +710,42 @@ TrackFrameCommand
         tay
         lda CommandType,y
         beq .slide
+        cmp #COMMAND_VIBRATO
+        beq .vibrato
         cmp #COMMAND_PORTAMENTO
-        beq .portamento
-        cmp #COMMAND_ARPEGGIO
-        beq .arpeggio
-        jmp TrackFramePitch
+        bne +
+        jmp .portamento
++       cmp #COMMAND_ARPEGGIO
+        bne +
+        jmp .arpeggio
++       jmp TrackFramePitch
+.vibrato
+        lda TrackVibratoDown,x
+        bne .down
+        clc
+        lda TrackOffsetLow,x
+        adc TrackVibratoStepLow,x
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc TrackVibratoStepHigh,x
+        jmp .turn
+.down
+        sec
+        lda TrackOffsetLow,x
+        sbc TrackVibratoStepLow,x
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        sbc TrackVibratoStepHigh,x
+.turn
+        sta TrackOffsetHigh,x
+        dec TrackEffectCounter,x
+        bne +
+        jsr VibratoSpeed
+        sta TrackEffectCounter,x
+        lda TrackVibratoDown,x
+        eor #1
+        sta TrackVibratoDown,x
++       jmp TrackFramePitch
 .slide
         clc
         lda TrackOffsetLow,x
@@ -726,85 +813,13 @@ TrackFrameCommand
 TrackFramePitch
         lda TrackArpValue,x
         jsr NoteIndex
-        lda TrackCommand,x
-        beq +
-        ldy CommandIndex
-        lda CommandType,y
-        cmp #COMMAND_VIBRATO
-        bne +
-        ldy NoteIndexResult
-        jsr Vibrato
-+       ldy NoteIndexResult
         clc
         lda FreqLo,y
         adc TrackOffsetLow,x
-        sta Temp
+        sta TrackFrequencyLow,x
         lda FreqHi,y
         adc TrackOffsetHigh,x
-        tay
-        clc
-        lda Temp
-        adc TrackVibratoLow,x
-        sta TrackFrequencyLow,x
-        tya
-        adc TrackVibratoHigh,x
         sta TrackFrequencyHigh,x
-        rts
-
-        !zone Vibrato
-; Triangle vibrato around the note: the step is the distance to the next half step shifted
-; right by parameter 2 (8 or more: none); the direction turns every parameter 1 frames.
-; Y = note index, CommandIndex = command row.
-Vibrato
-        ldy CommandIndex
-        lda CommandParam2,y
-        cmp #8
-        bcs .return
-        sta ShiftCount
-        ldy NoteIndexResult
-        cpy #HIGHEST_NOTE
-        bcc +
-        dey
-+       sec
-        lda FreqLo + 1,y
-        sbc FreqLo,y
-        sta StepLow
-        lda FreqHi + 1,y
-        sbc FreqHi,y
-        ldy ShiftCount
-        beq +
--       lsr
-        ror StepLow
-        dey
-        bne -
-+       sta StepHigh
-        lda TrackVibratoDown,x
-        bne .down
-        clc
-        lda TrackVibratoLow,x
-        adc StepLow
-        sta TrackVibratoLow,x
-        lda TrackVibratoHigh,x
-        adc StepHigh
-        jmp .turn
-.down
-        sec
-        lda TrackVibratoLow,x
-        sbc StepLow
-        sta TrackVibratoLow,x
-        lda TrackVibratoHigh,x
-        sbc StepHigh
-.turn
-        sta TrackVibratoHigh,x
-        dec TrackEffectCounter,x
-        bne .return
-        ldy CommandIndex
-        jsr VibratoSpeed
-        sta TrackEffectCounter,x
-        lda TrackVibratoDown,x
-        eor #1
-        sta TrackVibratoDown,x
-.return
         rts
 
         !zone NoteIndex
@@ -896,26 +911,27 @@ FilterFrame
         !zone WriteSID
 ; Every SID register from the shadow variables. The 12-bit cutoff x goes out as
 ; $D416 = x >> 4 and $D415 = (x >> 1) & 7.
+        !macro WriteVoice .track {
+                lda TrackAD + .track
+                sta SID + 7 * .track + 5
+                lda TrackSR + .track
+                sta SID + 7 * .track + 6
+                lda TrackFrequencyLow + .track
+                sta SID + 7 * .track + 0
+                lda TrackFrequencyHigh + .track
+                sta SID + 7 * .track + 1
+                lda TrackPulseLow + .track
+                sta SID + 7 * .track + 2
+                lda TrackPulseHigh + .track
+                sta SID + 7 * .track + 3
+                lda TrackWaveform + .track
+                and TrackGateMask + .track
+                sta SID + 7 * .track + 4
+        }
 WriteSID
-        ldx #TRACK_COUNT - 1
--       ldy SIDChannelOffset,x
-        lda TrackAD,x
-        sta SID + 5,y
-        lda TrackSR,x
-        sta SID + 6,y
-        lda TrackFrequencyLow,x
-        sta SID + 0,y
-        lda TrackFrequencyHigh,x
-        sta SID + 1,y
-        lda TrackPulseLow,x
-        sta SID + 2,y
-        lda TrackPulseHigh,x
-        sta SID + 3,y
-        lda TrackWaveform,x
-        and TrackGateMask,x
-        sta SID + 4,y
-        dex
-        bpl -
+        +WriteVoice 0
+        +WriteVoice 1
+        +WriteVoice 2
         lda FilterCutoffLow
         lsr
         tay

@@ -49,11 +49,11 @@ TrackPulseDeltaLow      !fill TRACK_COUNT, 0    ; 12-bit pulse step
 TrackPulseDeltaHigh     !fill TRACK_COUNT, 0
 TrackEffectCounter      !fill TRACK_COUNT, 0    ; frames to the vibrato turn or arpeggio step
 TrackVibratoDown        !fill TRACK_COUNT, 0    ; vibrato direction, 1: down
-TrackVibratoLow         !fill TRACK_COUNT, 0    ; vibrato offset of the frequency
-TrackVibratoHigh        !fill TRACK_COUNT, 0
+TrackVibratoStepLow     !fill TRACK_COUNT, 0    ; frequency step of the vibrato per frame
+TrackVibratoStepHigh    !fill TRACK_COUNT, 0
 TrackArpRow             !fill TRACK_COUNT, 0
 TrackArpValue           !fill TRACK_COUNT, 0    ; half steps added by the arpeggio
-TrackOffsetLow          !fill TRACK_COUNT, 0    ; slide and portamento offset of the frequency
+TrackOffsetLow          !fill TRACK_COUNT, 0    ; slide, portamento and vibrato offset of the frequency
 TrackOffsetHigh         !fill TRACK_COUNT, 0
 TrackFrequencyLow       !fill TRACK_COUNT, 0    ; frequency written to the SID
 TrackFrequencyHigh      !fill TRACK_COUNT, 0
@@ -68,10 +68,10 @@ EventCommand            !byte 0
 EventInstrument         !byte 0
 EventDuration           !byte 0
 EventNote               !byte 0
+EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its note
 SearchBudget            !byte 0
 CommandIndex            !byte 0
+CommandType0            !byte 0         ; type of the command being started
 NoteIndexResult         !byte 0
-StepLow                 !byte 0
-StepHigh                !byte 0
 ShiftCount              !byte 0
 Temp                    !byte 0

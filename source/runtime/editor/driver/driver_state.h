@@ -25,6 +25,8 @@ namespace Editor
         DriverState() = default;
 
         PlayState GetPlayState() const { return m_PlayState; }
+        // Set by whoever starts and stops playback; a conversion leaves the state alone.
+        void SetPlayState(PlayState inPlayState) { m_PlayState = inPlayState; }
 
     private:
         PlayState m_PlayState = PlayState::Stopped;

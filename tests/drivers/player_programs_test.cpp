@@ -1,0 +1,158 @@
+#include "drivers/test_song.h"
+
+#include <gtest/gtest.h>
+
+namespace DriverTest
+{
+    namespace
+    {
+        // Instrument 1 with its wave program at row 1 and pulse program at row 0 as given; one
+        // long note of inNote (transposed by inTransposition) on track 0.
+        TestSong ProgramSong(const std::vector<std::vector<std::uint8_t>>& inWaveRows, const std::vector<std::vector<std::uint8_t>>& inPulseRows,
+                             std::uint8_t inNote = 0x30, std::uint8_t inTransposition = 0xa0)
+        {
+            TestSong song;
+            song.Row(Instruments, 1, { 0x09, 0xa0, 0x00, 0x00, 0x00, 0x01 });
+            for (std::size_t row = 0; row < inWaveRows.size(); ++row)
+                song.Row(Wave, static_cast<int>(row + 1), { inWaveRows[row][0], inWaveRows[row][1] });
+            for (std::size_t row = 0; row < inPulseRows.size(); ++row)
+                song.Row(Pulse, static_cast<int>(row), { inPulseRows[row][0], inPulseRows[row][1], inPulseRows[row][2] });
+            song.OnlyTrack(0).OrderList(0, { inTransposition, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x8f, inNote, 0x7f });
+            return song;
+        }
+
+        std::vector<std::uint8_t> Controls(const Playback::PlaybackRun& inRun, std::size_t inCount)
+        {
+            std::vector<std::uint8_t> controls;
+            for (std::size_t frame = 0; frame < inCount && frame < inRun.m_Frames.size(); ++frame)
+                controls.push_back(inRun.m_Frames[frame].Control(0));
+            return controls;
+        }
+
+        std::vector<std::uint16_t> Notes(const std::vector<int>& inNotes)
+        {
+            std::vector<std::uint16_t> frequencies;
+            for (int note : inNotes)
+                frequencies.push_back(NoteFrequency(note));
+            return frequencies;
+        }
+    }
+
+    TEST(PlayerWaveProgram, NoteColumnIsRelativeNegativeKeptOrAbsolute)
+    {
+        // +12, -12 ($74), $80 keeps the note of the row before, $A0 is absolute note $20.
+        const TestSong song = ProgramSong({ { 0x41, 0x0c }, { 0x41, 0x74 }, { 0x41, 0x80 }, { 0x41, 0xa0 }, { 0x41, 0x00 }, { 0x7f, 0x06 } }, {},
+                                          0x30, 0xa2);
+        const Playback::PlaybackRun run = song.Play(7);
+        EXPECT_EQ(Frequencies(run, 0, 0, 6), Notes({ 0x3e, 0x26, 0x26, 0x20, 0x32, 0x32, 0x32 }));
+    }
+
+    TEST(PlayerWaveProgram, JumpRunsItsTargetInTheSameFrame)
+    {
+        const TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x21, 0x01 }, { 0x11, 0x02 }, { 0x7f, 0x02 } }, {});
+        const Playback::PlaybackRun run = song.Play(7);
+        EXPECT_EQ(Controls(run, 7), (std::vector<std::uint8_t>{ 0x41, 0x21, 0x11, 0x21, 0x11, 0x21, 0x11 }));
+        EXPECT_EQ(Frequencies(run, 0, 0, 6), Notes({ 0x30, 0x31, 0x32, 0x31, 0x32, 0x31, 0x32 }));
+    }
+
+    TEST(PlayerWaveProgram, JumpOntoAJumpRowHaltsTheProgram)
+    {
+        for (const std::vector<std::vector<std::uint8_t>>& rows :
+             { std::vector<std::vector<std::uint8_t>>{ { 0x41, 0x00 }, { 0x7f, 0x02 } },
+               std::vector<std::vector<std::uint8_t>>{ { 0x41, 0x00 }, { 0x7f, 0x03 }, { 0x7f, 0x01 } } })
+        {
+            SCOPED_TRACE(rows.size());
+            const Playback::PlaybackRun run = ProgramSong(rows, {}).Play(6);
+            EXPECT_EQ(Controls(run, 6), std::vector<std::uint8_t>(6, 0x41));
+        }
+    }
+
+    TEST(PlayerWaveProgram, GateMaskClearsTheGateBitAfterANoteOff)
+    {
+        TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x21, 0x00 }, { 0x7f, 0x01 } }, {});
+        song.Sequence(0, { 0xa1, 0x80, 0x30, 0x8f, 0x00, 0x7f });
+        const Playback::PlaybackRun run = song.Play(10);
+        EXPECT_EQ(Controls(run, 10), (std::vector<std::uint8_t>{ 0x41, 0x21, 0x41, 0x21, 0x41, 0x21, 0x40, 0x20, 0x40, 0x20 }));
+    }
+
+    TEST(PlayerPulseProgram, SetThenTwelveBitModulationForItsFrameCount)
+    {
+        const TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x7f, 0x01 } },
+                                          { { 0x84, 0x00, 0x00 }, { 0x00, 0x10, 0x03 }, { 0x0f, 0xf0, 0x02 }, { 0x8f, 0xf0, 0x00 }, { 0x00, 0x20, 0x01 },
+                                            { 0x00, 0x01, 0x00 } });
+        const Playback::PlaybackRun run = song.Play(10);
+        std::vector<std::uint16_t> widths;
+        for (const auto& frame : run.m_Frames)
+            widths.push_back(frame.PulseWidth(0));
+        // Set, +$10 three times, -$10 twice, set $FF0, +$20 wrapping to $010, halt on a row of no frames.
+        EXPECT_EQ(widths, (std::vector<std::uint16_t>{ 0x400, 0x410, 0x420, 0x430, 0x420, 0x410, 0xff0, 0x010, 0x010, 0x010 }));
+    }
+
+    TEST(PlayerPulseProgram, JumpRunsItsTargetAndSelfJumpHalts)
+    {
+        const TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x7f, 0x01 } },
+                                          { { 0x81, 0x00, 0x00 }, { 0x82, 0x00, 0x00 }, { 0x7f, 0x00, 0x00 }, { 0x7f, 0x00, 0x03 } });
+        const Playback::PlaybackRun run = song.Play(6);
+        std::vector<std::uint16_t> widths;
+        for (const auto& frame : run.m_Frames)
+            widths.push_back(frame.PulseWidth(0));
+        EXPECT_EQ(widths, (std::vector<std::uint16_t>{ 0x100, 0x200, 0x100, 0x200, 0x100, 0x200 }));
+        const TestSong halting = ProgramSong({ { 0x41, 0x00 }, { 0x7f, 0x01 } }, { { 0x83, 0x00, 0x00 }, { 0x7f, 0x00, 0x01 } });
+        for (const auto& frame : halting.Play(4).m_Frames)
+            EXPECT_EQ(frame.PulseWidth(0), 0x300);
+    }
+
+    struct CutoffCase
+    {
+        std::uint8_t m_A, m_B;
+        std::uint8_t m_High, m_Low;
+    };
+
+    TEST(PlayerFilterProgram, SetWritesPassbandCutoffSplitAndRouting)
+    {
+        for (const CutoffCase& c : { CutoffCase{ 0x9a, 0xbc, 0xab, 0x06 }, CutoffCase{ 0xc0, 0x01, 0x00, 0x00 }, CutoffCase{ 0xa0, 0x0f, 0x00, 0x07 },
+                                     CutoffCase{ 0xff, 0xff, 0xff, 0x07 } })
+        {
+            SCOPED_TRACE(c.m_A * 256 + c.m_B);
+            TestSong song = SongWithInstrument(0x40, 3);
+            song.Row(Filter, 3, { c.m_A, c.m_B, 0xf3 }).OnlyTrack(0).Sequence(0, { 0xa1, 0x8f, 0x30, 0x7f });
+            const Playback::SidRegisters frame = song.Play(1).m_Frames.at(0);
+            EXPECT_EQ(frame.Voice(0, 0x16), c.m_High);
+            EXPECT_EQ(frame.Voice(0, 0x15), c.m_Low);
+            EXPECT_EQ(frame.ResonanceRouting(), 0xf3);
+            EXPECT_EQ(frame.ModeVolume(), (c.m_A & 0x70) | 0x0f);
+        }
+    }
+
+    TEST(PlayerFilterProgram, ModulationRunsOneFrameMoreThanItsCountAndJumps)
+    {
+        TestSong song = SongWithInstrument(0x40, 3);
+        // Set $ABC, add $010 for 3 frames, subtract $100 once, then jump back to the modulation.
+        song.Row(Filter, 3, { 0x9a, 0xbc, 0xf1 }).Row(Filter, 4, { 0x00, 0x10, 0x02 }).Row(Filter, 5, { 0x0f, 0x00, 0x00 }).Row(Filter, 6, { 0x7f, 0x00, 0x04 });
+        song.OnlyTrack(0).Sequence(0, { 0xa1, 0x8f, 0x30, 0x7f });
+        const Playback::PlaybackRun run = song.Play(9);
+        const std::vector<int> twelveBit{ 0xabc, 0xacc, 0xadc, 0xaec, 0x9ec, 0x9fc, 0xa0c, 0xa1c, 0x91c };
+        ASSERT_EQ(run.m_Frames.size(), twelveBit.size());
+        for (std::size_t frame = 0; frame < twelveBit.size(); ++frame)
+        {
+            EXPECT_EQ(run.m_Frames[frame].Voice(0, 0x16), twelveBit[frame] >> 4) << "frame " << frame;
+            EXPECT_EQ(run.m_Frames[frame].Voice(0, 0x15), (twelveBit[frame] >> 1) & 7) << "frame " << frame;
+        }
+    }
+
+    TEST(PlayerFilterProgram, KeepsRunningThroughNotesOfInstrumentsWithoutTheFlag)
+    {
+        TestSong song = SongWithInstrument(0x40, 3);
+        song.Row(Instruments, 2, { 0x09, 0xa0, 0x00, 0x00, 0x00, 0x01 });
+        song.Row(Filter, 3, { 0x90, 0x00, 0x01 }).Row(Filter, 4, { 0x00, 0x01, 0xff });
+        // Track 0 starts the program, track 1 plays a note of an instrument without the flag.
+        song.OrderList(0, { 0xa0, 0x00, 0xfe }).OrderList(1, { 0xa0, 0x01, 0xfe }).OrderList(2, { 0xfe });
+        song.Sequence(0, { 0xa1, 0x8f, 0x30, 0x7f }).Sequence(1, { 0x80, 0x7e, 0xa2, 0x8f, 0x30, 0x7f });
+        const Playback::PlaybackRun run = song.Play(12);
+        ASSERT_EQ(run.m_Frames.size(), 12u);
+        // The cutoff counts up by one per frame; $D416/$D415 show it without its lowest bit.
+        for (std::size_t frame = 1; frame < 12; ++frame)
+            EXPECT_EQ(run.m_Frames[frame].Voice(0, 0x16) << 4 | run.m_Frames[frame].Voice(0, 0x15) << 1,
+                      static_cast<int>(frame) & ~1) << "frame " << frame;
+    }
+}
