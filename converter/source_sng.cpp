@@ -4,7 +4,6 @@
 #include "converter/sng_filter_compaction.h"
 #include "converter/sng_pattern_converter.h"
 #include "runtime/editor/datasources/datasource_table.h"
-#include "runtime/editor/driver/driver_info.h"
 #include "utils/run_end.h"
 
 #include <algorithm>
@@ -25,11 +24,11 @@ namespace Converter
 
         constexpr int MaxInstrumentCount = 31;
         constexpr int MaxSpeedRowCount = 62;
-        constexpr int MaxPatternCount = 127;
+        // Sequences 0 to 126: the patterns of a song and the pattern numbers in its order lists must fit.
+        constexpr int SequenceCount = 127;
         constexpr unsigned char DefaultTempo = 0x05;
 
         // Order list bytes
-        constexpr unsigned char FirstUnplayablePattern = 0x80;
         constexpr unsigned char FirstRepeat = 0xd0;
         constexpr unsigned char FirstTransposition = 0xe0;
         constexpr unsigned char NoTransposition = 0xa0;
@@ -111,9 +110,6 @@ namespace Converter
         if (!inSong.ReadOrderLists(lists))
             EndTruncated();
 
-        // Pattern numbers from here on have no sequence in the driver.
-        const int sequence_limit = std::min<int>(FirstUnplayablePattern, m_Interface->GetDriverInfo().GetMusicData().m_SequenceCount);
-
         // Only the first subtune is converted; the lists of the others are only walked.
         const int converted_count = std::min(static_cast<int>(lists.size()), SngSong::ChannelCount);
         for (int track = 0; track < converted_count; ++track)
@@ -128,7 +124,7 @@ namespace Converter
                     transposition = static_cast<unsigned char>(value - TranspositionOffset);
                 else if (value >= FirstRepeat)
                     repeat_count = (value & 0x0f) + 1;
-                else if (value >= sequence_limit)
+                else if (value >= SequenceCount)
                     EndWithError(TooManySequences);
                 else
                 {
@@ -322,7 +318,7 @@ namespace Converter
         std::vector<SngPattern> patterns;
         if (!inSong.ReadPatterns(patterns))
             EndTruncated();
-        if (patterns.size() > MaxPatternCount)
+        if (patterns.size() > SequenceCount)
             EndWithError(TooManySequences);
 
         SngPatternConverter converter(*m_Interface, m_Roster, m_Envelopes, m_Speeds);

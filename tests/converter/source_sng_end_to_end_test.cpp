@@ -170,7 +170,7 @@ namespace
             { "128 patterns, the last one cut", CutAt(patterns, patterns.Build().size() - 1), Truncated },
             { "pattern 0x80 in an order list", SngBuilder().Subtune({ 0x00 }, { 0x80 }, { 0x00 }).Build(), TooManySequences },
             { "pattern 0xcf in an order list", SngBuilder().Subtune({ 0x00 }, { 0x00 }, { 0xd3, 0xcf }).Build(), TooManySequences },
-            { "pattern 0x7f beyond the driver's sequences", SngBuilder().Subtune({ 0x7f }, { 0x00 }, { 0x00 }).Build(), TooManySequences },
+            { "pattern 0x7f, one past the 127 sequences", SngBuilder().Subtune({ 0x7f }, { 0x00 }, { 0x00 }).Build(), TooManySequences },
             // The error comes from the first subtune, before the walk reaches the second.
             { "two subtunes, pattern 0x80 in the first",
               SngBuilder().Subtune({ 0x00 }, { 0x80 }, { 0x00 }).Subtune({ 0x00 }, { 0x00 }, { 0x00 }).Build(), TooManySequences },

@@ -2,6 +2,7 @@
 
 #include "runtime/editor/driver/driver_info.h"
 #include "support/temp_directory.h"
+#include "utils/c64file.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -99,8 +100,18 @@ namespace TestSupport
     {
         if (!m_Song.LoadFile(inFileName))
             return;
-        const auto& music = m_Song.GetDriverInfo().GetMusicData();
-        m_Reader = std::make_unique<SongFileReader>(ReadWholeFile(inFileName), music.m_OrderListTrack1Address, music.m_OrderListSize,
+
+        // Where the music data lies, from the song file's own descriptor blocks.
+        std::vector<unsigned char> bytes = ReadWholeFile(inFileName);
+        const auto file = Utility::C64File::CreateFromPRGData(bytes.data(), static_cast<unsigned int>(bytes.size()));
+        if (file == nullptr)
+            return;
+        Editor::DriverInfo driver;
+        driver.Parse(*file);
+        if (!driver.IsValid())
+            return;
+        const auto& music = driver.GetMusicData();
+        m_Reader = std::make_unique<SongFileReader>(std::move(bytes), music.m_OrderListTrack1Address, music.m_OrderListSize,
                                                     music.m_Sequence00Address, music.m_SequenceSize);
     }
 
