@@ -31,10 +31,13 @@ namespace
         bytes.push_back(1);
         for (int channel = 0; channel < 3; ++channel)
         {
-            bytes.push_back(PatternCount / 3 + 1);
+            std::vector<unsigned char> list;
             for (int pattern = channel; pattern < PatternCount; pattern += 3)
-                bytes.push_back(static_cast<unsigned char>(pattern));
-            bytes.insert(bytes.end(), { 0xff, 0x00 });
+                list.push_back(static_cast<unsigned char>(pattern));
+            list.push_back(0xff);
+            bytes.push_back(static_cast<unsigned char>(list.size()));
+            bytes.insert(bytes.end(), list.begin(), list.end());
+            bytes.push_back(0x00);
         }
 
         bytes.push_back(InstrumentCount);

@@ -226,7 +226,9 @@ namespace
 
     TEST_F(SngConversionTest, PatternRowsBecomeEventsWithoutTheirEndRow)
     {
-        SngBuilder builder = PlainSong();
+        // A song file holds the sequences up to the highest one its order lists play.
+        SngBuilder builder;
+        builder.Subtune({ 0x00 }, { 0x01 }, { 0x02 }).Instrument({}).Speed({ { 0x00, 0x20 } });
         builder.Pattern({ Row(Rest), Row(Note(0x10), 1), Row(Rest), Row(KeyOff), Row(Rest), Row(KeyOn), Row(Note(0x11), 1), Row(Note(0x5c)) })
             .Pattern({})
             .Pattern({ Row(Note(0x01)), Row(Note(0x02)) });

@@ -33,6 +33,7 @@ namespace
     const std::string DelayWarning = "WARNING: Delay values in the wave table are not supported and will be ignored.\n";
     const std::string TooManyInstruments = "\nERROR: Song is too complex; exceeded the 32 available instruments for Quenmar.";
     const std::string TooManyCommands = "\nERROR: Song is too complex; exceeded the 64 available commands for Quenmar.";
+    const std::string TooManyCommandRows = "\nSong is too complex; exceeded the 64 rows available in the \"Commands\" table.\n";
     const std::string TooManySequences = "\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.";
 
     // A song that uses every section and gives one message in each of the first three.
@@ -331,6 +332,9 @@ namespace
         const std::vector<std::pair<std::string, std::string>> refused = {
             { "cabrinigreen.sng", TooManyInstruments },
             { "sixpack.sng", TooManyInstruments },
+            // More distinct commands than the command table has rows.
+            { "ghosttrackers.sng", TooManyCommandRows },
+            { "unleash.sng", TooManyCommandRows },
         };
 
         std::vector<fs::path> songs;
@@ -373,7 +377,14 @@ namespace
                 entries.pop_back();
                 EXPECT_EQ(entries, outline.m_OrderLists[track]) << name << ", track " << track;
             }
-            for (std::size_t pattern = 0; pattern < outline.m_PatternRows.size(); ++pattern)
+            // The song file holds the sequences up to the highest one the order lists play.
+            unsigned char highest = 0;
+            for (const auto& list : outline.m_OrderLists)
+            {
+                for (const Entry& entry : list)
+                    highest = std::max(highest, entry[1]);
+            }
+            for (std::size_t pattern = 0; pattern < outline.m_PatternRows.size() && pattern <= highest; ++pattern)
             {
                 const std::size_t rows = static_cast<std::size_t>(std::max(outline.m_PatternRows[pattern] - 1, 1));
                 EXPECT_EQ(song.GetReader().Sequence(static_cast<int>(pattern)).size(), rows) << name << ", pattern " << pattern;
