@@ -2,6 +2,8 @@
 
 #include "utils/assertion.h"
 
+#include <cstring>
+
 namespace Editor
 {
     DataSourceMemory::DataSourceMemory(int inDataSize)
@@ -14,5 +16,13 @@ namespace Editor
     int DataSourceMemory::GetSize() const
     {
         return m_DataSize;
+    }
+
+    void DataSourceMemory::ReplaceData(const unsigned char* inBytes, int inByteCount)
+    {
+        QMR_ASSERT(inByteCount >= 0 && inByteCount <= m_DataSize);
+        std::memset(m_Data.get(), 0, m_DataSize);
+        if (inByteCount > 0)
+            std::memcpy(m_Data.get(), inBytes, inByteCount);
     }
 }

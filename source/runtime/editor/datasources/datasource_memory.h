@@ -15,6 +15,9 @@ namespace Editor
         int GetSize() const override;
 
     protected:
+        // The buffer becomes the given bytes followed by zeros.
+        void ReplaceData(const unsigned char* inBytes, int inByteCount);
+
         int m_DataSize;
         std::unique_ptr<unsigned char[]> m_Data;
     };

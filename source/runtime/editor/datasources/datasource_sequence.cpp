@@ -175,8 +175,7 @@ namespace Editor
     {
         QMR_ASSERT(inPackResult.m_Data != nullptr);
         QMR_ASSERT(inPackResult.m_DataLength <= m_DataSize);
-        std::memset(m_Data.get(), 0, m_DataSize);
-        std::memcpy(m_Data.get(), inPackResult.m_Data.get(), inPackResult.m_DataLength);
+        ReplaceData(inPackResult.m_Data.get(), inPackResult.m_DataLength);
     }
 
     bool DataSourceSequence::WouldDisturbPlayback() const
