@@ -165,14 +165,7 @@ Update
         bpl -
 .frame
         ldx #TRACK_COUNT - 1
--       lda TrackFlags,x
-        and #FLAG_SOUNDING
-        beq +
-        jsr TrackFrame
-+       dex
-        bpl -
-        jsr FilterFrame
-        jmp WriteSID
+        jmp TrackFrame
 .return
         rts
 
@@ -302,6 +295,12 @@ DecodeEvent
 +       cmp #$80
         bcc +
         sta EventTied,x
+        and #$10
+        beq .untied
+        lda #0                          ; a tie wins over an instrument byte
+        sta EventInstrument,x
+.untied
+        lda EventTied,x
         and #$0f
         sta TrackDuration,x
         iny
@@ -338,19 +337,14 @@ TrackRow
         sta TrackTickCounter,x
         lda #0
         sta EventStartsPitch
-        lda TrackFlags,x
-        and #!FLAG_DECODED & $ff
-        sta TrackFlags,x
-        lda EventTied,x                 ; a tie wins over an instrument byte
-        and #$10
-        bne +
-        lda EventInstrument,x
+        lda #!FLAG_DECODED & $ff
+        ldy EventInstrument,x
         beq +
-        sta TrackInstrument,x
-        lda TrackFlags,x
-        and #!FLAG_PERSISTENT_ADSR & $ff
+        tya
+        sta TrackInstrument,x           ; the instrument ends a persistent ADSR
+        lda #!(FLAG_DECODED | FLAG_PERSISTENT_ADSR) & $ff
++       and TrackFlags,x
         sta TrackFlags,x
-+
         lda EventNote,x
         beq .noteOff
         cmp #NOTE_HOLD
@@ -409,6 +403,7 @@ StartNote
         sta EventStartsPitch
         +EndContinuousCommand
         sta TrackWaveNote,x
+        sta TrackPulseCount,x
         lda TrackFlags,x
         ora #FLAG_SOUNDING
         and #!FLAG_TEST_FRAME & $ff
@@ -435,8 +430,6 @@ StartNote
         sta TrackWaveRow,x
         lda InstrumentPulse,y
         sta TrackPulseRow,x
-        lda #0
-        sta TrackPulseCount,x
         lda InstrumentFlags,y
         and #INSTRUMENT_FILTER
         beq +
@@ -490,7 +483,6 @@ StartCommand
         sta TrackCommand,x
         lda #0
         sta TrackArpValue,x
-        sta TrackEffectCounter,x
         lda EventStartsPitch
         beq .fold
         ; the event's note: its pitch index without the wave program, no offset yet
@@ -520,6 +512,8 @@ StartCommand
         ldy CommandIndex
         lda CommandParam2,y
         sta TrackArpRow,x
+        lda #0                          ; the first step comes at once
+        sta TrackEffectCounter,x
 .return
         rts
 .once
@@ -560,22 +554,6 @@ StartCommand
 ; to the next half step, shifted right by parameter 2 (8 or more: none), and turns its sign
 ; every parameter 1 frames (0 counts as 1); the first swing lasts half as long.
 StartVibrato
-        sty Temp
-        ldy CommandIndex
-        lda CommandParam1,y
-        bne +
-        lda #1
-+       sta TrackVibratoSpeed,x
-        lsr
-        adc #0
-        sta TrackEffectCounter,x
-        lda #0
-        sta TrackVibratoStepHigh,x
-        lda CommandParam2,y
-        cmp #8
-        bcs .none
-        sta ShiftCount
-        ldy Temp
         cpy #HIGHEST_NOTE
         bcc +
         dey
@@ -585,22 +563,24 @@ StartVibrato
         sta Temp
         lda FreqHi + 1,y
         sbc FreqHi,y
-        ldy ShiftCount
-        cpy #4
-        bcs .left
-        ; shifts of 0 to 3 to the right
+        sta StepHigh
+        ldy CommandIndex
+        lda CommandParam1,y
+        bne +
+        lda #1
++       sta TrackVibratoSpeed,x
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        lda CommandParam2,y
+        tay
+        lda StepHigh
         cpy #0
         beq .store
--       lsr
-        ror Temp
-        dey
-        bne -
-.store
-        sta TrackVibratoStepHigh,x
-        lda Temp
-        sta TrackVibratoStepLow,x
-        rts
-.left
+        cpy #4
+        bcc .right
+        cpy #8
+        bcs .none
         ; a right shift by 4 to 7 is a left shift by 8 - n taken from the high byte (the
         ; distance between two half steps stays below $1000)
 -       asl Temp
@@ -609,10 +589,23 @@ StartVibrato
         cpy #8
         bne -
         sta TrackVibratoStepLow,x
+        lda #0
+        sta TrackVibratoStepHigh,x
+        rts
+.right
+        lsr
+        ror Temp
+        dey
+        bne .right
+.store
+        sta TrackVibratoStepHigh,x
+        lda Temp
+        sta TrackVibratoStepLow,x
         rts
 .none
         lda #0
         sta TrackVibratoStepLow,x
+        sta TrackVibratoStepHigh,x
         rts
 
         !zone StartFilter
@@ -656,12 +649,17 @@ HardRestartLookAhead
 
 ; ---------------------------------------------------------------------------------------------
         !zone TrackFrame
-; One frame of track X: wave program, pulse program, continuous command, pitch.
+; One frame of each track, X = 2 down to 0: wave program, pulse program, continuous command,
+; pitch; then the filter program and the SID registers.
 TrackFrame
         lda TrackFlags,x
-        and #FLAG_TEST_FRAME
+        asl
+        bmi +
+        jmp TrackFrameNext              ; no note yet
++       and #FLAG_TEST_FRAME << 1
         beq .wave
-        eor TrackFlags,x                ; the wave program starts on the next frame
+        lda TrackFlags,x                ; the wave program starts on the next frame
+        and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
         jmp TrackFramePulse
 .wave
@@ -842,7 +840,12 @@ TrackFramePitch
         lda FreqHi,y
         adc TrackOffsetHigh,x
         sta TrackFrequencyHigh,x
-        rts
+TrackFrameNext
+        dex
+        bmi +
+        jmp TrackFrame
++       jsr FilterFrame
+        jmp WriteSID
 
         !zone PitchIndex
 PitchIndex

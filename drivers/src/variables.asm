@@ -76,5 +76,5 @@ EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its 
 SearchBudget            !byte 0
 CommandIndex            !byte 0
 CommandType0            !byte 0         ; type of the command being started
-ShiftCount              !byte 0
+StepHigh                !byte 0
 Temp                    !byte 0
