@@ -350,66 +350,51 @@ namespace
         EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
     }
 
-    // The tool copied into <root>/bin, started in <root>/work: where it finds its driver.
-    class InstalledTool : public testing::Test
+    struct DriverPlacementCase
     {
-    protected:
-        InstalledTool()
-        {
-            fs::create_directories(m_Root.PathOf("bin"));
-            fs::create_directories(m_Root.PathOf("work"));
-            fs::copy_file(QMR_CONVERTER_PATH, m_Root.PathOf("bin/QMRConverter"));
-            m_Root.WriteFile("work/song.mod", SmallModule());
-        }
-
-        void PlaceDriver(const std::string& inDirectory, const Bytes& inDriver) const
-        {
-            m_Root.WriteFile(inDirectory + "/drivers/qmrdriver11_00.prg", inDriver);
-        }
-
-        TestSupport::ProgramOutcome Run() const
-        {
-            return TestSupport::RunProgram(m_Root.PathOf("bin/QMRConverter"), { "song.mod" }, m_Root.PathOf("work"));
-        }
-
-        TestSupport::TempDirectory m_Root;
-        const Bytes m_Driver = TestSupport::ReadWholeFile(ShippedDriver);
-        const Bytes m_BrokenDriver = { 0x00, 0x10 };
+        const char* m_Name;
+        std::vector<std::pair<std::string, bool>> m_Drivers;  // directory below the root, whether usable
+        bool m_Loads;
     };
 
-    TEST_F(InstalledTool, FindsTheDriverInTheSharedDataDirectory)
+    void PrintTo(const DriverPlacementCase& inCase, std::ostream* inStream)
     {
-        PlaceDriver("share/qmrconverter", m_Driver);
-        const TestSupport::ProgramOutcome outcome = Run();
-        EXPECT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
-        EXPECT_TRUE(fs::is_regular_file(m_Root.PathOf("work/song.qmr")));
+        *inStream << inCase.m_Name;
     }
 
-    TEST_F(InstalledTool, FindsTheDriverBesideTheExecutableBeforeTheSharedOne)
+    // The tool copied into <root>/bin and started in <root>/work, with drivers placed below
+    // <root>: the working directory counts first, then bin, then share/qmrconverter.
+    class InstalledToolTest : public testing::TestWithParam<DriverPlacementCase>
     {
-        PlaceDriver("bin", m_Driver);
-        PlaceDriver("share/qmrconverter", m_BrokenDriver);
-        const TestSupport::ProgramOutcome outcome = Run();
-        EXPECT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
-        EXPECT_TRUE(fs::is_regular_file(m_Root.PathOf("work/song.qmr")));
-    }
+    };
 
-    TEST_F(InstalledTool, WorkingDirectoryDriverComesFirst)
+    TEST_P(InstalledToolTest, FindsTheFirstDriverInOrderOfPrecedence)
     {
-        PlaceDriver("work", m_BrokenDriver);
-        PlaceDriver("bin", m_Driver);
-        const TestSupport::ProgramOutcome outcome = Run();
+        TestSupport::TempDirectory root;
+        fs::create_directories(root.PathOf("bin"));
+        fs::copy_file(QMR_CONVERTER_PATH, root.PathOf("bin/QMRConverter"));
+        root.WriteFile("work/song.mod", SmallModule());
+        for (const auto& [directory, usable] : GetParam().m_Drivers)
+            root.WriteFile(directory + "/drivers/qmrdriver11_00.prg", usable ? TestSupport::ReadWholeFile(ShippedDriver) : Bytes { 0x00, 0x10 });
+
+        const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram(root.PathOf("bin/QMRConverter"), { "song.mod" }, root.PathOf("work"));
+        if (GetParam().m_Loads)
+        {
+            EXPECT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+            EXPECT_TRUE(fs::is_regular_file(root.PathOf("work/song.qmr")));
+            return;
+        }
         EXPECT_EQ(AfterBanner(outcome.m_Output), "");
         EXPECT_EQ(outcome.m_Errors, "ERROR: Driver failed to load.\n");
         EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_FALSE(fs::exists(root.PathOf("work/song.qmr")));
     }
 
-    TEST_F(InstalledTool, NoDriverAnywhereEndsTheRunBeforeTheSourceIsRead)
-    {
-        fs::remove(m_Root.PathOf("work/song.mod"));
-        const TestSupport::ProgramOutcome outcome = Run();
-        EXPECT_EQ(AfterBanner(outcome.m_Output), "");
-        EXPECT_EQ(outcome.m_Errors, "ERROR: Driver failed to load.\n");
-        EXPECT_EQ(outcome.m_ExitStatus, 1);
-    }
+    INSTANTIATE_TEST_SUITE_P(Placements, InstalledToolTest,
+        testing::Values(
+            DriverPlacementCase { "SharedDataDirectory", { { "share/qmrconverter", true } }, true },
+            DriverPlacementCase { "BesideTheExecutableBeforeShared", { { "bin", true }, { "share/qmrconverter", false } }, true },
+            DriverPlacementCase { "WorkingDirectoryFirst", { { "work", false }, { "bin", true } }, false },
+            DriverPlacementCase { "Nowhere", {}, false }),
+        [](const testing::TestParamInfo<DriverPlacementCase>& inInfo) { return std::string(inInfo.param.m_Name); });
 }
