@@ -1,4 +1,5 @@
 #include "converter/command_line.h"
+#include "converter/driver_location.h"
 #include "converter/misc.h"
 #include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
@@ -72,6 +73,8 @@ int main(int inArgumentCount, char* inArguments[])
     const std::unique_ptr<Foundation::PlatformSDLLinux> platform = CreatePlatform(inArgumentCount, inArguments);
     QMR::Interface songInterface(platform.get());
     Converter::Misc misc(&songInterface, true);
+    if (!songInterface.LoadFile(Converter::DriverLocation()))
+        Fail("ERROR: Driver failed to load.");
 
     if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))
         Fail("ERROR: The destination file \"" + settings.m_DestinationName + "\" is the source file.");

@@ -1,14 +1,47 @@
 #include "converter/qmr_interface.h"
 
-#include "utils/run_end.h"
+#include "runtime/editor/datasources/datasource_orderlist.h"
+#include "runtime/editor/datasources/datasource_sequence.h"
+#include "runtime/editor/datasources/datasource_table.h"
+#include "runtime/editor/driver/driver_info.h"
+#include "runtime/editor/driver/driver_utils.h"
+#include "runtime/editor/screens/screen_edit_utils.h"
+#include "runtime/emulation/cpumemory.h"
+#include "utils/assertion.h"
+#include "utils/c64file.h"
+#include "utils/file_utils.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace QMR
 {
+    namespace
+    {
+        constexpr unsigned int MemorySize = 0x10000;
+        constexpr int DriverFileSizeLimit = 0x10000;
+
+        // The driver version whose command types and wrap markers this interface knows.
+        constexpr unsigned char KnownDriverVersionMajor = 11;
+
+        // Kinds 2 to 8 name their table; kinds 0 and 1 match by table type.
+        const char* const TableKindNames[Interface::TableKindCount] = { nullptr, nullptr, "Wave", "Pulse", "Filter", "HR", "Arp", "Tempo", "Init" };
+
+        bool MatchesKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind)
+        {
+            if (inKind == Interface::InstrumentsKind)
+                return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Instruments;
+            if (inKind == Interface::CommandsKind)
+                return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Commands;
+            if (inKind < 0 || inKind >= Interface::TableKindCount)
+                return false;
+            return inDefinition.m_Name == TableKindNames[inKind];
+        }
+    }
+
     Interface::Interface(Foundation::IPlatform* inPlatform)
         : m_Platform(inPlatform)
+        , m_CPUMemory(std::make_unique<Emulation::CPUMemory>(MemorySize, m_Platform))
+        , m_DriverInfo(std::make_shared<Editor::DriverInfo>())
         , m_CommandNames{
               { 0, "Slide" },
               { 1, "Vibrato" },
@@ -29,60 +62,143 @@ namespace QMR
 
     Interface::~Interface() = default;
 
-    // Driver loading, tables, sequences and saving are being built on the memory image and driver
-    // description classes; until they land these operations report failure.
-    bool Interface::LoadFile(const std::string&) { return false; }
-    std::string Interface::GetDriverName() const { return m_DriverDetails.m_DriverName; }
-    Interface::TableData Interface::GetTableData(int) const { return {}; }
-    const Editor::DriverInfo& Interface::GetDriverInfo() const { return *m_DriverInfo; }
-    Interface::Table Interface::GetTable(int) const { return {}; }
-    int Interface::GetLastUnusedRow(const std::shared_ptr<Editor::DataSourceTable>&) const { return 0; }
-    int Interface::GetCount(int) const { return 0; }
-    bool Interface::EditTableRow(int, int, std::vector<unsigned char>) { return false; }
-    bool Interface::EditTableRowText(int, int, const std::string&) { return false; }
-    int Interface::AppendToTable(int, const std::vector<unsigned char>&) { return -1; }
-    int Interface::AppendToTable(int, const std::vector<std::vector<unsigned char>>&) { return -1; }
-    void Interface::PushTableToSource(TableData) {}
-    bool Interface::AppendToSequence(int, std::vector<unsigned char>) { return false; }
-    bool Interface::AppendToOrderList(int, std::vector<unsigned char>) { return false; }
-    bool Interface::PushAllDataToMemory(bool) { return false; }
-    bool Interface::SaveFile(const std::string&) { return false; }
-    void Interface::ParseDriverDetails() {}
-    void Interface::InitData() {}
-
-    bool Interface::IsTableSupported(int inKind, bool inEndRunIfMissing) const
+    bool Interface::LoadFile(const std::string& inFileName)
     {
-        const bool supported = inKind >= 0 && inKind < TableKindCount && m_DriverDetails.m_TableColumnCount[inKind] != 0;
-        if (supported || !inEndRunIfMissing)
-            return supported;
-
-        std::cerr << "\nERROR: The specified table is not defined in this driver." << std::endl;
-        Utility::EndFailedRun();
-    }
-
-    Interface::WrapFormat Interface::GetWrapFormat(int inKind) const
-    {
-        IsTableSupported(inKind, true);
-        return m_WrapFormats[inKind];
-    }
-
-    std::string Interface::GetCommandName(unsigned char inCommandType)
-    {
-        return m_CommandNames[inCommandType & m_CommandTypeMask];
-    }
-
-    bool Interface::IsCommandSupported(unsigned char inCommandType, bool inWarn)
-    {
-        const unsigned char masked_type = inCommandType & m_CommandTypeMask;
-        const bool supported = std::find(m_SupportedCommandTypes.begin(), m_SupportedCommandTypes.end(), masked_type) != m_SupportedCommandTypes.end();
-        if (supported || !inWarn)
-            return supported;
-
-        if (std::find(m_WarnedCommandTypes.begin(), m_WarnedCommandTypes.end(), inCommandType) != m_WarnedCommandTypes.end())
+        std::unique_ptr<unsigned char[]> buffer;
+        long long size = 0;
+        if (!Utility::ReadFile(inFileName, DriverFileSizeLimit, buffer, size) || size <= 2)
             return false;
 
-        std::cerr << "WARNING: This driver does not have a \"" << GetCommandName(inCommandType) << "\" command." << std::endl;
-        m_WarnedCommandTypes.push_back(inCommandType);
-        return false;
+        const std::shared_ptr<Utility::C64File> file = Utility::C64File::CreateFromPRGData(buffer.get(), static_cast<unsigned int>(size));
+        if (file == nullptr)
+            return false;
+
+        auto driver_info = std::make_shared<Editor::DriverInfo>();
+        driver_info->Parse(*file);
+        if (!driver_info->IsValid())
+            return false;
+
+        m_DriverInfo = driver_info;
+        LoadAuxilaryData(*file);
+        ParseDriverDetails();
+
+        m_CPUMemory->Lock();
+        m_CPUMemory->Clear();
+        m_CPUMemory->SetData(file->GetTopAddress(), file->GetData(), static_cast<unsigned int>(file->GetDataSize()));
+        m_CPUMemory->Unlock();
+
+        InitData();
+        return true;
+    }
+
+    void Interface::LoadAuxilaryData(const Utility::C64File& inFile)
+    {
+        auto& collection = m_DriverInfo->GetAuxilaryDataCollection();
+        collection.Reset();
+
+        const unsigned short pointer_address = static_cast<unsigned short>(m_DriverInfo->GetDriverCommon().m_InitAddress - AuxilaryDataPointerOffset);
+        const unsigned short auxilary_data_address = Utility::C64FileReader(inFile, pointer_address).ReadWord();
+        if (auxilary_data_address == 0)
+            return;
+
+        Utility::C64FileReader reader(inFile, auxilary_data_address);
+        collection.Load(reader);
+    }
+
+    std::string Interface::GetDriverName() const
+    {
+        return m_DriverDetails.m_DriverName;
+    }
+
+    void Interface::ParseDriverDetails()
+    {
+        const auto& descriptor = m_DriverInfo->GetDescriptor();
+        const auto& music_data = m_DriverInfo->GetMusicData();
+        m_DriverDetails.m_DriverName = descriptor.m_DriverName;
+        m_DriverDetails.m_DriverVersionMajor = descriptor.m_DriverVersionMajor;
+        m_DriverDetails.m_DriverVersionMinor = descriptor.m_DriverVersionMinor;
+        m_DriverDetails.m_TrackCount = music_data.m_TrackCount;
+        m_DriverDetails.m_SequenceCount = music_data.m_SequenceCount;
+
+        for (int kind = 0; kind < TableKindCount; ++kind)
+        {
+            const TableData table_data = GetTableData(kind);
+            m_DriverDetails.m_TableColumnCount[kind] = table_data.m_Table != nullptr ? table_data.m_ColumnCount : 0;
+        }
+
+        if (m_DriverDetails.m_DriverVersionMajor == KnownDriverVersionMajor)
+            SetKnownDriverCommandsAndWrapFormats();
+    }
+
+    void Interface::SetKnownDriverCommandsAndWrapFormats()
+    {
+        m_SupportedCommandTypes = { 0, 1, 2, 3, 8, 9, 10, 11, 15 };
+        m_CommandTypeColumn = 0;
+        m_CommandTypeMask = 0xff;
+
+        // Marker column and target column per table kind.
+        static const int wrap_columns[TableKindCount][2] = {
+            { -1, -1 }, { -1, -1 }, { 0, 1 }, { 0, 2 }, { 0, 2 }, { -1, -1 }, { -1, -1 }, { 0, -1 }, { -1, -1 }
+        };
+        for (int kind = 0; kind < TableKindCount; ++kind)
+        {
+            // A table too narrow for its marker or target column is treated as having no markers.
+            const int column_count = m_DriverDetails.m_TableColumnCount[kind];
+            const bool fits = wrap_columns[kind][0] < column_count && wrap_columns[kind][1] < column_count;
+            WrapFormat& format = m_WrapFormats[kind];
+            format.m_MarkerColumn = fits ? wrap_columns[kind][0] : -1;
+            format.m_MarkerValues = { 0x7f };
+            format.m_TargetColumn = fits ? wrap_columns[kind][1] : -1;
+            format.m_TargetMask = 0xff;
+        }
+    }
+
+    Interface::TableData Interface::GetTableData(int inKind) const
+    {
+        TableData table_data;
+        const auto& definitions = m_DriverInfo->GetTableDefinitions();
+        const auto definition = std::find_if(definitions.begin(), definitions.end(), [inKind](const auto& inDefinition) { return MatchesKind(inDefinition, inKind); });
+        if (definition == definitions.end())
+            return table_data;
+
+        table_data.m_Table = Editor::DriverUtils::CreateTableDataSource(*definition, m_CPUMemory.get());
+        table_data.m_Type = definition->m_Type;
+        table_data.m_ID = definition->m_ID;
+        table_data.m_TextFieldSize = definition->m_TextFieldSize;
+        table_data.m_Name = definition->m_Name;
+        table_data.m_DataLayout = definition->m_DataLayout;
+        table_data.m_EnableInsertDelete = definition->m_EnableInsertDelete;
+        table_data.m_LayoutVertically = definition->m_LayoutVertically;
+        table_data.m_InsertDeleteRuleID = definition->m_InsertDeleteRuleID;
+        table_data.m_ActionRuleID = definition->m_ActionRuleID;
+        table_data.m_ColorRuleID = definition->m_ColorRuleID;
+        table_data.m_Address = definition->m_Address;
+        table_data.m_ColumnCount = definition->m_ColumnCount;
+        table_data.m_RowCount = definition->m_RowCount;
+        table_data.m_VisibleRowCount = definition->m_VisibleRowCount;
+        return table_data;
+    }
+
+    void Interface::InitData()
+    {
+        QMR_ASSERT(m_DriverInfo != nullptr);
+        QMR_ASSERT(m_CPUMemory != nullptr);
+
+        m_CPUMemory->Lock();
+        Editor::ScreenEditUtils::PrepareSequenceData(*m_DriverInfo, *m_CPUMemory);
+        Editor::ScreenEditUtils::PrepareSequencePointers(*m_DriverInfo, *m_CPUMemory);
+        m_CPUMemory->Unlock();
+
+        Editor::ScreenEditUtils::PrepareOrderListsDataSources(*m_DriverInfo, *m_CPUMemory, m_OrderLists);
+        Editor::ScreenEditUtils::PrepareSequenceDataSources(*m_DriverInfo, m_DriverState, *m_CPUMemory, m_Sequences);
+
+        for (int track = 0; track < m_DriverDetails.m_TrackCount; ++track)
+        {
+            auto& entry = (*m_OrderLists[track])[0];
+            entry.m_Transposition = OrderListLoopMark;
+            entry.m_SequenceIndex = 0;
+        }
+        for (int sequence = 0; sequence < m_DriverDetails.m_SequenceCount; ++sequence)
+            m_Sequences[sequence]->SetLength(0);
     }
 }

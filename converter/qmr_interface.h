@@ -3,6 +3,9 @@
 // The converters' single way into a song: owns the memory image with the loaded driver and the
 // order list and sequence sources, and offers table, command, sequence and saving operations.
 
+#include "runtime/editor/driver/driver_info.h"
+#include "runtime/editor/driver/driver_state.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -18,10 +21,13 @@ namespace Emulation
     class CPUMemory;
 }
 
+namespace Utility
+{
+    class C64File;
+}
+
 namespace Editor
 {
-    class DriverInfo;
-    class DriverState;
     class DataSourceTable;
     class DataSourceOrderList;
     class DataSourceSequence;
@@ -35,6 +41,8 @@ namespace QMR
         // Number of table kinds: 0 instruments, 1 commands, 2 "Wave", 3 "Pulse", 4 "Filter",
         // 5 "HR", 6 "Arp", 7 "Tempo", 8 "Init".
         static constexpr int TableKindCount = 9;
+        static constexpr int InstrumentsKind = 0;
+        static constexpr int CommandsKind = 1;
 
         // What the interface reads once from a loaded driver.
         struct DriverDetails
@@ -62,16 +70,16 @@ namespace QMR
         {
             std::shared_ptr<Editor::DataSourceTable> m_Table;
 
-            unsigned char m_Type = 0;
+            Editor::DriverInfo::TableDefinition::TableType m_Type = Editor::DriverInfo::TableDefinition::Generic;
             unsigned char m_ID = 0;
             unsigned char m_TextFieldSize = 0;
             std::string m_Name;
-            unsigned char m_DataLayout = 0;
+            Editor::DriverInfo::TableDefinition::DataLayout m_DataLayout = Editor::DriverInfo::TableDefinition::RowMajor;
             bool m_EnableInsertDelete = false;
             bool m_LayoutVertically = false;
-            unsigned char m_InsertDeleteRuleID = 0;
-            unsigned char m_ActionRuleID = 0;
-            unsigned char m_ColorRuleID = 0;
+            unsigned char m_InsertDeleteRuleID = 0xff;
+            unsigned char m_ActionRuleID = 0xff;
+            unsigned char m_ColorRuleID = 0xff;
             unsigned short m_Address = 0;
             unsigned short m_ColumnCount = 0;
             unsigned short m_RowCount = 0;
@@ -97,7 +105,6 @@ namespace QMR
         bool LoadFile(const std::string& inFileName);
         std::string GetDriverName() const;
         TableData GetTableData(int inKind) const;
-        const Editor::DriverInfo& GetDriverInfo() const;
 
         // Tables
         bool IsTableSupported(int inKind, bool inEndRunIfMissing) const;
@@ -124,13 +131,27 @@ namespace QMR
         bool SaveFile(const std::string& inFileName);
 
     private:
+        // The end entry that loops to entry 0 marks an order list that received no entry.
+        static constexpr unsigned char OrderListLoopMark = 0xff;
+
+        // Offsets before the driver's init routine of the two pointers a song file carries.
+        static constexpr unsigned short AuxilaryDataPointerOffset = 5;
+        static constexpr unsigned short IRQPointerOffset = 2;
+
         void ParseDriverDetails();
         void InitData();
+        void LoadAuxilaryData(const Utility::C64File& inFile);
+        void SetKnownDriverCommandsAndWrapFormats();
+
+        bool PushOrderLists();
+        bool PushSequences();
+        void ConvertWrapTargets();
+        std::shared_ptr<Utility::C64File> CreateSongFile() const;
 
         Foundation::IPlatform* m_Platform;
-        std::shared_ptr<Emulation::CPUMemory> m_CPUMemory;
+        std::unique_ptr<Emulation::CPUMemory> m_CPUMemory;
         std::shared_ptr<Editor::DriverInfo> m_DriverInfo;
-        std::shared_ptr<Editor::DriverState> m_DriverState;
+        Editor::DriverState m_DriverState;
         std::vector<std::shared_ptr<Editor::DataSourceOrderList>> m_OrderLists;
         std::vector<std::shared_ptr<Editor::DataSourceSequence>> m_Sequences;
         std::vector<unsigned char> m_SupportedCommandTypes;

@@ -36,8 +36,6 @@ namespace Emulation
         void GetData(unsigned int inAddress, void* inDestinationBuffer, unsigned int inDestinationBufferByteCount) const override;
         void SetData(unsigned int nAddress, const void* pSourceBuffer, unsigned int nSourceBufferByteCount);
 
-        unsigned int GetSize() const { return m_nSize; }
-
     private:
         bool IsRangeInside(unsigned int inAddress, unsigned int inByteCount) const;
 

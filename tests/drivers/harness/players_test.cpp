@@ -100,5 +100,15 @@ namespace
         const PlaybackRun run = PlayInSidplayfp(TinySong({0x4C, 0x22, 0x10}), TinyEntryPoints, 10);
         EXPECT_EQ(run.m_Failure, "update 1 did not finish");
     }
+
+    TEST(SidplayfpPlayer, InitThatNeverReturnsIsReported)
+    {
+        // JMP to itself at $1000 in place of init.
+        SongImage song = TinySong();
+        std::copy_n(std::vector<std::uint8_t>{0x4C, 0x00, 0x10}.begin(), 3, song.m_Bytes.begin());
+        const PlaybackRun run = PlayInSidplayfp(song, TinyEntryPoints, 10);
+        EXPECT_EQ(run.m_Failure, "update 1 was never called");
+        EXPECT_TRUE(run.m_Frames.empty());
+    }
 #endif
 }

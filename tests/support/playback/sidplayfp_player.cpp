@@ -154,7 +154,8 @@ namespace Playback
             }
             if (++readsWithoutProgress == ReadsWithoutProgressLimit)
             {
-                run.m_Failure = "update " + std::to_string(run.m_Frames.size() + 1) + " did not finish";
+                const std::string update = "update " + std::to_string(run.m_Frames.size() + 1);
+                run.m_Failure = between ? update + " was never called" : update + " did not finish";
                 return run;
             }
         }

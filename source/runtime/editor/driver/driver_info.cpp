@@ -73,7 +73,7 @@ namespace Editor
         constexpr unsigned int MemorySize = 0x10000;
         constexpr unsigned int MaxPackedSize = 255;
         const auto fits = [](unsigned int inAddress, unsigned int inCount, unsigned int inSize, unsigned int inLimit) {
-            return inAddress + inCount * inSize <= inLimit;
+            return inAddress + static_cast<unsigned long long>(inCount) * inSize <= inLimit;
         };
 
         for (const TableDefinition& table : m_TableDefinitions)
