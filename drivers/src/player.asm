@@ -22,6 +22,32 @@ SID_REGISTER_COUNT      = 25
 .inRange
         }
 
+; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
+; played note or absolute) plus the arpeggio's half steps, held within the table.
+        !macro PitchIndex {
+                lda TrackWaveNote,x
+                bpl .relative
+                and #$7f
+                bpl .added
+.relative
+                cmp #$60                ; $60-$7F count down from the note
+                bcc +
+                ora #$80
++               clc
+                adc TrackNote,x
+                +Saturate
+.added
+                clc
+                adc TrackArpValue,x
+                +Saturate
+                bpl +
+                lda #0
++               cmp #NOTE_COUNT
+                bcc +
+                lda #HIGHEST_NOTE
++               tay
+        }
+
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 
@@ -41,6 +67,7 @@ FLAG_ENDED              = $80           ; the order list has ended: the track st
 FLAG_SOUNDING           = $40           ; a note has started: the programs run
 FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
+FLAG_DECODED            = $08           ; the Event variables hold the next event
 
 ; Instrument flags
 INSTRUMENT_HARD_RESTART = $80
@@ -90,6 +117,7 @@ Init
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
         jsr NextSequence
+        jsr DecodeEvent
         dex
         bpl -
         lda #$80
@@ -137,14 +165,7 @@ Update
         bpl -
 .frame
         ldx #TRACK_COUNT - 1
--       lda TrackFlags,x
-        and #FLAG_SOUNDING
-        beq +
-        jsr TrackFrame
-+       dex
-        bpl -
-        jsr FilterFrame
-        jmp WriteSID
+        jmp TrackFrame
 .return
         rts
 
@@ -179,14 +200,16 @@ NextTempo
 NextEvent
         lda TrackFlags,x
         bmi .none
-        lda #ORDER_SEARCH_BUDGET
-        sta SearchBudget
-        ldy TrackSequenceIndex,x
-        jsr PointAtSequence
+        lda TrackSequenceLow,x
+        sta SequencePointer
+        lda TrackSequenceHigh,x
+        sta SequencePointer + 1
         ldy TrackSequenceCursor,x
         lda (SequencePointer),y
         cmp #SEQUENCE_END
         bne .found
+        lda #ORDER_SEARCH_BUDGET
+        sta SearchBudget
 
 ; Reads the order list on to the next sequence (SearchBudget set by the caller).
 NextSequence
@@ -226,7 +249,12 @@ NextSequence
         tya
         sta TrackOrderIndex,x
         ldy TrackSequenceIndex,x
-        jsr PointAtSequence
+        lda SequencePointersLow,y
+        sta SequencePointer
+        sta TrackSequenceLow,x
+        lda SequencePointersHigh,y
+        sta SequencePointer + 1
+        sta TrackSequenceHigh,x
         ldy #0
         tya
         sta TrackSequenceCursor,x
@@ -240,96 +268,128 @@ NextSequence
         clc
         rts
 
-        !zone PointAtSequence
-; Y = sequence index.
-PointAtSequence
-        lda SequencePointersLow,y
-        sta SequencePointer
-        lda SequencePointersHigh,y
-        sta SequencePointer + 1
+; ---------------------------------------------------------------------------------------------
+        !zone DecodeEvent
+; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
+; into its Event variables and moves the cursor behind it. Carry set when the track has
+; ended. The hard restart look-ahead decodes the event a frame or two before its row, which
+; also spreads the work of a row over the frames before it.
+DecodeEvent
+        jsr NextEvent
+        bcs .return
+        lda #0
+        sta EventCommand,x
+        sta EventInstrument,x
+        sta EventTied,x
+        lda (SequencePointer),y
+        cmp #$c0
+        bcc +
+        sta EventCommand,x
+        iny
+        lda (SequencePointer),y
++       cmp #$a0
+        bcc +
+        sta EventInstrument,x
+        iny
+        lda (SequencePointer),y
++       cmp #$80
+        bcc +
+        sta EventTied,x
+        and #$10
+        beq .untied
+        lda #0                          ; a tie wins over an instrument byte
+        sta EventInstrument,x
+.untied
+        lda EventTied,x
+        and #$0f
+        sta TrackDuration,x
+        iny
+        lda (SequencePointer),y
++       sta EventNote,x
+        iny
+        tya
+        sta TrackSequenceCursor,x
+        lda TrackFlags,x
+        ora #FLAG_DECODED
+        sta TrackFlags,x
+        clc
+.return
         rts
 
-; ---------------------------------------------------------------------------------------------
         !zone TrackRow
-; A new sequence row for track X: a continuation row of the running event, or the next packed
-; event: command, instrument, duration with the tie flag, note; the command applies last.
+; A new sequence row for track X: a continuation row of the running event, or the next event;
+; its command applies last.
 TrackRow
         lda TrackTickCounter,x
         beq +
         dec TrackTickCounter,x
         rts
-+       jsr NextEvent
-        bcc +
++       lda TrackFlags,x
+        and #FLAG_DECODED
+        bne .decoded
+        jsr DecodeEvent
+        bcc .decoded
         lda #GATE_OFF                   ; ended: the track stays silent
         sta TrackGateMask,x
         rts
-+       lda #0
-        sta EventCommand
-        sta EventInstrument
-        sta EventDuration
-        sta EventStartsPitch
-        lda (SequencePointer),y
-        cmp #$c0
-        bcc +
-        sta EventCommand
-        iny
-        lda (SequencePointer),y
-+       cmp #$a0
-        bcc +
-        sta EventInstrument
-        iny
-        lda (SequencePointer),y
-+       cmp #$80
-        bcc +
-        sta EventDuration
-        and #$0f
-        sta TrackDuration,x
-        iny
-        lda (SequencePointer),y
-+       sta EventNote
-        iny
-        tya
-        sta TrackSequenceCursor,x
+.decoded
         lda TrackDuration,x
         sta TrackTickCounter,x
-        lda EventDuration
-        and #$10
-        bne .tied                       ; a tie wins over an instrument byte
-        lda EventInstrument
+        lda #0
+        sta EventStartsPitch
+        lda #!FLAG_DECODED & $ff
+        ldy EventInstrument,x
         beq +
-        sta TrackInstrument,x
-        lda TrackFlags,x
-        and #!FLAG_PERSISTENT_ADSR & $ff
+        tya
+        sta TrackInstrument,x           ; the instrument ends a persistent ADSR
+        lda #!(FLAG_DECODED | FLAG_PERSISTENT_ADSR) & $ff
++       and TrackFlags,x
         sta TrackFlags,x
-+       lda EventNote
+        lda EventNote,x
         beq .noteOff
         cmp #NOTE_HOLD
         beq .command
+        lda EventTied,x
+        and #$10
+        bne +
         jsr StartNote
         jmp .command
-.tied
-        lda EventNote
-        beq .noteOff
-        cmp #NOTE_HOLD
-        beq .command
-        jsr TieNote
++       jsr TieNote
         jmp .command
 .noteOff
         lda #GATE_OFF
         sta TrackGateMask,x
 .command
-        lda EventCommand
+        lda EventCommand,x
         beq +
         jmp StartCommand
 +       rts
 
 ; TrackNote = event note + transposition, held within the signed byte range.
         !macro SetTrackNote {
-                lda EventNote
+                lda EventNote,x
                 clc
                 adc TrackTranspose,x
                 +Saturate
                 sta TrackNote,x
+        }
+
+; The continuous command and the pitch offset end. Leaves A = 0.
+        !macro EndContinuousCommand {
+                lda #0
+                sta TrackCommand,x
+                sta TrackOffsetLow,x
+                sta TrackOffsetHigh,x
+                sta TrackArpValue,x
+        }
+
+; The filter program restarts at row A.
+        !macro StartFilter {
+                sta FilterRow
+                lda #0
+                sta FilterCount
+                lda #$80
+                sta FilterActive
         }
 
         !zone StartNote
@@ -340,9 +400,10 @@ StartNote
         +SetTrackNote
         lda #GATE_ON
         sta TrackGateMask,x
-        jsr EndContinuousCommand
+        sta EventStartsPitch
+        +EndContinuousCommand
         sta TrackWaveNote,x
-        inc EventStartsPitch
+        sta TrackPulseCount,x
         lda TrackFlags,x
         ora #FLAG_SOUNDING
         and #!FLAG_TEST_FRAME & $ff
@@ -369,13 +430,11 @@ StartNote
         sta TrackWaveRow,x
         lda InstrumentPulse,y
         sta TrackPulseRow,x
-        lda #0
-        sta TrackPulseCount,x
         lda InstrumentFlags,y
         and #INSTRUMENT_FILTER
         beq +
         lda InstrumentFilter,y
-        jsr StartFilter
+        +StartFilter
 +       lda InstrumentFlags,y
         and #INSTRUMENT_OSC_RESET
         beq .return
@@ -392,8 +451,8 @@ StartNote
 ; portamento (the frequency stays where it is for now), otherwise it jumps there.
 TieNote
         +SetTrackNote
-        jsr EndContinuousCommand
-        lda EventCommand
+        +EndContinuousCommand
+        lda EventCommand,x
         beq .jump
         and #COMMAND_ROWS - 1
         tay
@@ -403,16 +462,6 @@ TieNote
 .jump
         inc EventStartsPitch
 .return
-        rts
-
-        !zone EndContinuousCommand
-; Returns with A = 0.
-EndContinuousCommand
-        lda #0
-        sta TrackCommand,x
-        sta TrackOffsetLow,x
-        sta TrackOffsetHigh,x
-        sta TrackArpValue,x
         rts
 
 ; ---------------------------------------------------------------------------------------------
@@ -428,14 +477,12 @@ StartCommand
         cmp #COMMAND_ARPEGGIO + 1
         bcs .once
         sta CommandType0
-        lda EventCommand
+        lda EventCommand,x
         cmp TrackCommand,x
         beq .return
         sta TrackCommand,x
         lda #0
         sta TrackArpValue,x
-        sta TrackEffectCounter,x
-        sta TrackVibratoDown,x
         lda EventStartsPitch
         beq .fold
         ; the event's note: its pitch index without the wave program, no offset yet
@@ -447,7 +494,7 @@ StartCommand
         ldy #HIGHEST_NOTE
         bcs .started
 .fold
-        jsr NoteIndex
+        jsr PitchIndex
         sec
         lda TrackFrequencyLow,x
         sbc FreqLo,y
@@ -465,6 +512,8 @@ StartCommand
         ldy CommandIndex
         lda CommandParam2,y
         sta TrackArpRow,x
+        lda #0                          ; the first step comes at once
+        sta TrackEffectCounter,x
 .return
         rts
 .once
@@ -502,22 +551,9 @@ StartCommand
 
         !zone StartVibrato
 ; Triangle vibrato around the pitch: the step is the distance from the note (Y = its index)
-; to the next half step, shifted right by parameter 2 (8 or more: none); the first swing
-; lasts half as long as the others.
+; to the next half step, shifted right by parameter 2 (8 or more: none), and turns its sign
+; every parameter 1 frames (0 counts as 1); the first swing lasts half as long.
 StartVibrato
-        sty Temp
-        ldy CommandIndex
-        jsr VibratoSpeed
-        lsr
-        adc #0
-        sta TrackEffectCounter,x
-        lda #0
-        sta TrackVibratoStepHigh,x
-        lda CommandParam2,y
-        cmp #8
-        bcs .none
-        sta ShiftCount
-        ldy Temp
         cpy #HIGHEST_NOTE
         bcc +
         dey
@@ -527,22 +563,24 @@ StartVibrato
         sta Temp
         lda FreqHi + 1,y
         sbc FreqHi,y
-        ldy ShiftCount
-        cpy #4
-        bcs .left
-        ; shifts of 0 to 3 to the right
+        sta StepHigh
+        ldy CommandIndex
+        lda CommandParam1,y
+        bne +
+        lda #1
++       sta TrackVibratoSpeed,x
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        lda CommandParam2,y
+        tay
+        lda StepHigh
         cpy #0
         beq .store
--       lsr
-        ror Temp
-        dey
-        bne -
-.store
-        sta TrackVibratoStepHigh,x
-        lda Temp
-        sta TrackVibratoStepLow,x
-        rts
-.left
+        cpy #4
+        bcc .right
+        cpy #8
+        bcs .none
         ; a right shift by 4 to 7 is a left shift by 8 - n taken from the high byte (the
         ; distance between two half steps stays below $1000)
 -       asl Temp
@@ -551,64 +589,50 @@ StartVibrato
         cpy #8
         bne -
         sta TrackVibratoStepLow,x
+        lda #0
+        sta TrackVibratoStepHigh,x
+        rts
+.right
+        lsr
+        ror Temp
+        dey
+        bne .right
+.store
+        sta TrackVibratoStepHigh,x
+        lda Temp
+        sta TrackVibratoStepLow,x
         rts
 .none
         lda #0
         sta TrackVibratoStepLow,x
+        sta TrackVibratoStepHigh,x
         rts
-
-        !zone VibratoSpeed
-; A = frames per vibrato swing (parameter 1, 0 counts as 1). Y = command row.
-VibratoSpeed
-        lda CommandParam1,y
-        bne +
-        lda #1
-+       rts
 
         !zone StartFilter
-; A = Filter table row.
 StartFilter
-        sta FilterRow
-        lda #0
-        sta FilterCount
-        lda #$80
-        sta FilterActive
+        +StartFilter
         rts
 
-; ---------------------------------------------------------------------------------------------
         !zone HardRestartLookAhead
 ; Two frames before a row: when track X's next row starts an untied note of an instrument with
 ; the hard restart flag, the gate goes off and the HR row's AD/SR are written.
 HardRestartLookAhead
         lda TrackTickCounter,x
         bne .return
-        jsr NextEvent
+        jsr DecodeEvent
         bcs .return
-        lda TrackInstrument,x
-        sta EventInstrument
-        lda (SequencePointer),y
-        cmp #$c0
-        bcc +
-        iny
-        lda (SequencePointer),y
-+       cmp #$a0
-        bcc +
-        sta EventInstrument
-        iny
-        lda (SequencePointer),y
-+       cmp #$80
-        bcc +
+        lda EventNote,x
+        beq .return
+        cmp #NOTE_HOLD
+        bcs .return
+        lda EventTied,x
         and #$10
         bne .return
-        iny
-        lda (SequencePointer),y
-+       cmp #NOTE_HOLD
-        bcs .return
-        cmp #NOTE_OFF
+        lda EventInstrument,x
+        bne +
+        lda TrackInstrument,x
         beq .return
-        lda EventInstrument
-        beq .return
-        and #INSTRUMENT_ROWS - 1
++       and #INSTRUMENT_ROWS - 1
         tay
         lda InstrumentFlags,y
         bpl .return
@@ -625,12 +649,17 @@ HardRestartLookAhead
 
 ; ---------------------------------------------------------------------------------------------
         !zone TrackFrame
-; One frame of track X: wave program, pulse program, continuous command, pitch.
+; One frame of each track, X = 2 down to 0: wave program, pulse program, continuous command,
+; pitch; then the filter program and the SID registers.
 TrackFrame
         lda TrackFlags,x
-        and #FLAG_TEST_FRAME
+        asl
+        bmi +
+        jmp TrackFrameNext              ; no note yet
++       and #FLAG_TEST_FRAME << 1
         beq .wave
-        eor TrackFlags,x                ; the wave program starts on the next frame
+        lda TrackFlags,x                ; the wave program starts on the next frame
+        and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
         jmp TrackFramePulse
 .wave
@@ -706,7 +735,6 @@ TrackFrameCommand
         jmp TrackFramePitch
 +
         and #COMMAND_ROWS - 1
-        sta CommandIndex
         tay
         lda CommandType,y
         beq .slide
@@ -720,31 +748,24 @@ TrackFrameCommand
         jmp .arpeggio
 +       jmp TrackFramePitch
 .vibrato
-        lda TrackVibratoDown,x
-        bne .down
         clc
         lda TrackOffsetLow,x
         adc TrackVibratoStepLow,x
         sta TrackOffsetLow,x
         lda TrackOffsetHigh,x
         adc TrackVibratoStepHigh,x
-        jmp .turn
-.down
-        sec
-        lda TrackOffsetLow,x
-        sbc TrackVibratoStepLow,x
-        sta TrackOffsetLow,x
-        lda TrackOffsetHigh,x
-        sbc TrackVibratoStepHigh,x
-.turn
         sta TrackOffsetHigh,x
         dec TrackEffectCounter,x
         bne +
-        jsr VibratoSpeed
+        lda TrackVibratoSpeed,x         ; the swing turns
         sta TrackEffectCounter,x
-        lda TrackVibratoDown,x
-        eor #1
-        sta TrackVibratoDown,x
+        sec
+        lda #0
+        sbc TrackVibratoStepLow,x
+        sta TrackVibratoStepLow,x
+        lda #0
+        sbc TrackVibratoStepHigh,x
+        sta TrackVibratoStepHigh,x
 +       jmp TrackFramePitch
 .slide
         clc
@@ -811,8 +832,7 @@ TrackFrameCommand
 
         !zone TrackFramePitch
 TrackFramePitch
-        lda TrackArpValue,x
-        jsr NoteIndex
+        +PitchIndex
         clc
         lda FreqLo,y
         adc TrackOffsetLow,x
@@ -820,35 +840,16 @@ TrackFramePitch
         lda FreqHi,y
         adc TrackOffsetHigh,x
         sta TrackFrequencyHigh,x
-        rts
+TrackFrameNext
+        dex
+        bmi +
+        jmp TrackFrame
++       jsr FilterFrame
+        jmp WriteSID
 
-        !zone NoteIndex
-; Y = the frequency table index of track X's note: the wave program's note (relative to the
-; played note or absolute) plus A half steps, held within the table.
-NoteIndex
-        sta Temp
-        lda TrackWaveNote,x
-        bmi .absolute
-        cmp #$60                        ; $60-$7F count down from the note
-        bcc +
-        ora #$80
-+       clc
-        adc TrackNote,x
-        +Saturate
-        jmp .added
-.absolute
-        and #$7f
-.added
-        clc
-        adc Temp
-        +Saturate
-        bpl +
-        lda #0
-+       cmp #NOTE_COUNT
-        bcc +
-        lda #HIGHEST_NOTE
-+       tay
-        sty NoteIndexResult
+        !zone PitchIndex
+PitchIndex
+        +PitchIndex
         rts
 
 ; ---------------------------------------------------------------------------------------------

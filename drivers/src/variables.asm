@@ -28,6 +28,8 @@ TrackOrderIndex         !fill TRACK_COUNT, 0    ; order list byte position to re
 TrackSequenceCursor     !fill TRACK_COUNT, 0    ; sequence byte position to read next
 TrackDuration           !fill TRACK_COUNT, 0    ; running duration of the packed events
 TrackSequenceIndex      !fill TRACK_COUNT, 0    ; sequence being played
+TrackSequenceLow        !fill TRACK_COUNT, 0    ; its address
+TrackSequenceHigh       !fill TRACK_COUNT, 0
 TrackTranspose          !fill TRACK_COUNT, 0    ; signed half steps from the order list
 TrackInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument, 0: none yet
 TrackFlags              !fill TRACK_COUNT, 0    ; FLAG_... bits
@@ -48,8 +50,8 @@ TrackPulseHigh          !fill TRACK_COUNT, 0
 TrackPulseDeltaLow      !fill TRACK_COUNT, 0    ; 12-bit pulse step
 TrackPulseDeltaHigh     !fill TRACK_COUNT, 0
 TrackEffectCounter      !fill TRACK_COUNT, 0    ; frames to the vibrato turn or arpeggio step
-TrackVibratoDown        !fill TRACK_COUNT, 0    ; vibrato direction, 1: down
-TrackVibratoStepLow     !fill TRACK_COUNT, 0    ; frequency step of the vibrato per frame
+TrackVibratoSpeed       !fill TRACK_COUNT, 0    ; frames per vibrato swing
+TrackVibratoStepLow     !fill TRACK_COUNT, 0    ; signed frequency step of the vibrato per frame
 TrackVibratoStepHigh    !fill TRACK_COUNT, 0
 TrackArpRow             !fill TRACK_COUNT, 0
 TrackArpValue           !fill TRACK_COUNT, 0    ; half steps added by the arpeggio
@@ -63,15 +65,16 @@ ClearedVariablesEnd
                 !error "Init clears at most 128 variables"
         }
 
+; The next event of each track as decoded from its sequence (valid with FLAG_DECODED).
+EventCommand            !fill TRACK_COUNT, 0    ; $C0 + command, 0: none
+EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument, 0: none
+EventTied               !fill TRACK_COUNT, 0    ; the duration byte, 0: none; bit 4: tied
+EventNote               !fill TRACK_COUNT, 0
+
 ; Scratch bytes of one update.
-EventCommand            !byte 0
-EventInstrument         !byte 0
-EventDuration           !byte 0
-EventNote               !byte 0
 EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its note
 SearchBudget            !byte 0
 CommandIndex            !byte 0
 CommandType0            !byte 0         ; type of the command being started
-NoteIndexResult         !byte 0
-ShiftCount              !byte 0
+StepHigh                !byte 0
 Temp                    !byte 0
