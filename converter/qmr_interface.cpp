@@ -194,9 +194,14 @@ namespace QMR
 
         for (int track = 0; track < m_DriverDetails.m_TrackCount; ++track)
         {
-            auto& entry = (*m_OrderLists[track])[0];
+            Editor::DataSourceOrderList& order_list = *m_OrderLists[track];
+            auto& entry = order_list[0];
             entry.m_Transposition = OrderListLoopMark;
             entry.m_SequenceIndex = 0;
+            // A slot that held no order list leaves its source without entries; counting entry 0
+            // keeps the end entry in the list, so that appends go in front of it.
+            if (order_list.GetLength() == 0)
+                order_list.IncreaseSize();
         }
         for (int sequence = 0; sequence < m_DriverDetails.m_SequenceCount; ++sequence)
             m_Sequences[sequence]->SetLength(0);

@@ -97,6 +97,8 @@ namespace QMR
         if (!order_list.CanIncreaseSize())
             return false;
 
+        // The empty form's entry 0 is overwritten; otherwise the end entry moves up by one. Either
+        // way the new entry lands just before the end entry.
         if (!IsEmptyOrderList(order_list, OrderListLoopMark))
         {
             order_list.IncreaseSize();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/mod_builder.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 
@@ -238,4 +239,162 @@ namespace
             DetectionCase { "Song", SourceWith(100, "GTS5"), {}, "  SNG format from GoatTracker 2 detected.\n" },
             DetectionCase { "SongWithOptions", SourceWith(1084, "GTS3", "4CHN"), { "/l:1", "/t:+7" }, "  SNG format from GoatTracker 2 detected.\n" }),
         [](const testing::TestParamInfo<DetectionCase>& inInfo) { return std::string(inInfo.param.m_Name); });
+
+    bool EndsWith(const std::string& inText, const std::string& inEnd)
+    {
+        return inText.size() >= inEnd.size() && inText.compare(inText.size() - inEnd.size(), inEnd.size(), inEnd) == 0;
+    }
+
+    const std::string ShippedDriver = std::string(QMR_SOURCE_DIR) + "/drivers/qmrdriver11_00.prg";
+
+    // A small module that converts: one note on the first channel.
+    Bytes SmallModule()
+    {
+        return TestSupport::ModBuilder().SetNote(0, 0, 0, 13, 1).Build();
+    }
+
+    struct DestinationCase
+    {
+        std::vector<std::string> m_Arguments;
+        std::string m_Written;  // the name reported and written, relative to the working directory
+    };
+
+    void PrintTo(const DestinationCase& inCase, std::ostream* inStream)
+    {
+        for (const std::string& argument : inCase.m_Arguments)
+            *inStream << "[" << argument << "]";
+    }
+
+    // The sources song.mod, tune (no extension), dir.old/tune and, one level up, songs/tune
+    // are the same small module.
+    class DestinationTest : public ConverterRun, public testing::WithParamInterface<DestinationCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            ConverterRun::SetUp();
+            for (const char* name : { "song.mod", "tune", "dir.old/tune", "sub/songs/tune" })
+                m_Work.WriteFile(name, SmallModule());
+        }
+    };
+
+    TEST_P(DestinationTest, SavesUnderTheDerivedName)
+    {
+        const DestinationCase& testCase = GetParam();
+        const std::string workingDirectory = m_Work.PathOf("sub/work");
+        fs::create_directories(workingDirectory);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : testCase.m_Arguments)
+            arguments.push_back(argument[0] == '@' ? m_Work.PathOf(argument.substr(1)) : argument);
+        const std::string written = testCase.m_Written[0] == '@' ? m_Work.PathOf(testCase.m_Written.substr(1)) : testCase.m_Written;
+
+        const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram(QMR_CONVERTER_PATH, arguments, workingDirectory);
+        ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+        EXPECT_TRUE(EndsWith(outcome.m_Output, "\nSaved \"" + written + "\" file.\n")) << outcome.m_Output;
+
+        const fs::path file = fs::path(workingDirectory) / written;
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        const Bytes song = TestSupport::ReadWholeFile(file.string());
+        const Bytes driver = TestSupport::ReadWholeFile(ShippedDriver);
+        ASSERT_GT(song.size(), 2u);
+        ASSERT_GT(driver.size(), 2u);
+        EXPECT_EQ(Bytes(song.begin(), song.begin() + 2), Bytes(driver.begin(), driver.begin() + 2));
+
+        // Nothing else is left in the working directory, no temporary file in particular.
+        std::vector<std::string> expected;
+        if (file.lexically_normal().parent_path() == fs::path(workingDirectory))
+            expected.push_back(file.filename().string());
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(workingDirectory))
+            found.push_back(entry.path().filename().string());
+        EXPECT_EQ(found, expected);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLines, DestinationTest,
+        testing::Values(
+            DestinationCase { { "../../song.mod" }, "../../song.qmr" },
+            DestinationCase { { "../../song.mod", "out.prg" }, "out.qmr" },
+            DestinationCase { { "../../song.mod", "out" }, "out.qmr" },
+            DestinationCase { { "../../song.mod", "a.x", "b.y" }, "b.qmr" },
+            DestinationCase { { "/l:2", "-t:12", "../../song.mod", "/x", "c.qmr" }, "c.qmr" },
+            DestinationCase { { "../../tune" }, "../..qmr" },
+            DestinationCase { { "../songs/tune" }, "..qmr" },
+            DestinationCase { { "@tune" }, "@tune.qmr" },
+            DestinationCase { { "@dir.old/tune" }, "@dir.qmr" },
+            DestinationCase { { "@song.mod", "@sub/out.qmr" }, "@sub/out.qmr" }));
+
+    TEST_F(ConverterRun, SongFileThatCannotBeSavedIsReportedAndLeavesNothingBehind)
+    {
+        m_Work.WriteFile("song.mod", SmallModule());
+        fs::create_directory(m_Work.PathOf("taken.qmr"));
+        for (const std::string destination : { "missing/out.qmr", "taken.qmr" })
+        {
+            const TestSupport::ProgramOutcome outcome = Run({ "song.mod", destination });
+            EXPECT_EQ(outcome.m_ExitStatus, 1) << destination;
+            EXPECT_TRUE(EndsWith(outcome.m_Errors, "\nERROR: Could not save \"" + destination + "\" file.\n")) << outcome.m_Errors;
+            EXPECT_EQ(outcome.m_Output.find("Saved"), std::string::npos) << destination;
+            EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "taken.qmr" })) << destination;
+            EXPECT_TRUE(fs::is_empty(m_Work.PathOf("taken.qmr"))) << destination;
+        }
+    }
+
+    TEST_F(ConverterRun, SavingAgainReplacesTheSongFile)
+    {
+        m_Work.WriteFile("song.mod", SmallModule());
+        const std::string song = m_Work.WriteFile("song.qmr", std::string(100000, 'x'));
+        ASSERT_EQ(Run({ "song.mod" }).m_ExitStatus, 0);
+        const Bytes first = TestSupport::ReadWholeFile(song);
+        ASSERT_EQ(Run({ "song.mod" }).m_ExitStatus, 0);
+        EXPECT_EQ(TestSupport::ReadWholeFile(song), first);
+        EXPECT_LT(first.size(), 100000u);
+        EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
+    }
+
+    struct DriverPlacementCase
+    {
+        const char* m_Name;
+        std::vector<std::pair<std::string, bool>> m_Drivers;  // directory below the root, whether usable
+        bool m_Loads;
+    };
+
+    void PrintTo(const DriverPlacementCase& inCase, std::ostream* inStream)
+    {
+        *inStream << inCase.m_Name;
+    }
+
+    // The tool copied into <root>/bin and started in <root>/work, with drivers placed below
+    // <root>: the working directory counts first, then bin, then share/qmrconverter.
+    class InstalledToolTest : public testing::TestWithParam<DriverPlacementCase>
+    {
+    };
+
+    TEST_P(InstalledToolTest, FindsTheFirstDriverInOrderOfPrecedence)
+    {
+        TestSupport::TempDirectory root;
+        fs::create_directories(root.PathOf("bin"));
+        fs::copy_file(QMR_CONVERTER_PATH, root.PathOf("bin/QMRConverter"));
+        root.WriteFile("work/song.mod", SmallModule());
+        for (const auto& [directory, usable] : GetParam().m_Drivers)
+            root.WriteFile(directory + "/drivers/qmrdriver11_00.prg", usable ? TestSupport::ReadWholeFile(ShippedDriver) : Bytes { 0x00, 0x10 });
+
+        const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram(root.PathOf("bin/QMRConverter"), { "song.mod" }, root.PathOf("work"));
+        if (GetParam().m_Loads)
+        {
+            EXPECT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+            EXPECT_TRUE(fs::is_regular_file(root.PathOf("work/song.qmr")));
+            return;
+        }
+        EXPECT_EQ(AfterBanner(outcome.m_Output), "");
+        EXPECT_EQ(outcome.m_Errors, "ERROR: Driver failed to load.\n");
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_FALSE(fs::exists(root.PathOf("work/song.qmr")));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Placements, InstalledToolTest,
+        testing::Values(
+            DriverPlacementCase { "SharedDataDirectory", { { "share/qmrconverter", true } }, true },
+            DriverPlacementCase { "BesideTheExecutableBeforeShared", { { "bin", true }, { "share/qmrconverter", false } }, true },
+            DriverPlacementCase { "WorkingDirectoryFirst", { { "work", false }, { "bin", true } }, false },
+            DriverPlacementCase { "Nowhere", {}, false }),
+        [](const testing::TestParamInfo<DriverPlacementCase>& inInfo) { return std::string(inInfo.param.m_Name); });
 }

@@ -276,3 +276,21 @@ namespace
         EXPECT_EQ(song.BytesAt(static_cast<unsigned short>(music_data.m_Sequence00Address + music_data.m_SequenceSize), 5), (Bytes { 0xa3, 0x80, 0x30, 0x7f, 0x00 }));
     }
 }
+
+namespace
+{
+    TEST(InterfaceLoad, AnOrderListSlotWithoutAnEndMarkTakesAppendsBeforeItsEndEntry)
+    {
+        const TestDriverLayout layout = TestSupport::MakeTestDriverLayout();
+        TestSupport::DriverImageBuilder builder = BuildTestDriver(layout);
+        builder.Poke(layout.m_MusicData.m_OrderListTrack1Address, Bytes(layout.m_MusicData.m_OrderListSize, 0x01));
+        SongInterfaceSetup setup;
+        ASSERT_TRUE(setup.Load(builder.BuildPRG()));
+        ASSERT_TRUE(setup.Interface().AppendToOrderList(0, { 0xa0, 0x01 }));
+        ASSERT_TRUE(setup.Interface().AppendToOrderList(0, { 0xa2, 0x00 }));
+        ASSERT_TRUE(setup.Interface().PushAllDataToMemory(false));
+
+        const SavedSong song(setup.Save());
+        EXPECT_EQ(song.OrderList(0), (std::vector<SavedSong::Entry> { { 0xa0, 0x01 }, { 0xa2, 0x00 }, { 0xff, 0x00 } }));
+    }
+}

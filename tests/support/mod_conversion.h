@@ -1,0 +1,60 @@
+#pragma once
+
+// One run of the converter on a MOD module in a fresh working directory that holds the driver,
+// with the song file it wrote opened again for checks.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/qmr_interface.h"
+#include "support/program_run.h"
+#include "support/temp_directory.h"
+#include "support/test_platform.h"
+
+namespace TestSupport
+{
+    class SavedSong;
+
+    class ModConversion
+    {
+    public:
+        using Event = std::array<unsigned char, 3>;
+        using Entry = std::array<unsigned char, 2>;
+
+        // Writes the module as "song.mod" and converts it with the options given before its name.
+        explicit ModConversion(const std::vector<unsigned char>& inModule, const std::vector<std::string>& inOptions = {});
+        ~ModConversion();
+
+        // Standard output after the banner.
+        std::string Output() const;
+        const std::string& Errors() const { return m_Outcome.m_Errors; }
+        int ExitStatus() const { return m_Outcome.m_ExitStatus; }
+        // Whether "song.qmr" was written and holds a valid driver.
+        bool HasSongFile() const { return m_Song != nullptr; }
+        // The names in the working directory other than the driver's directory.
+        std::vector<std::string> Files() const;
+
+        // Read back from the song file (each requires one).
+        std::vector<Entry> OrderList(int inTrack) const;
+        std::vector<Event> Sequence(int inIndex) const;
+        QMR::Interface::Table Table(int inKind) const;
+        std::string InstrumentText(int inRow) const;
+
+        // The name of the driver the tool converts for.
+        static std::string DriverName();
+        // The name of the driver's table of a kind.
+        static std::string DriverTableName(int inKind);
+
+    private:
+        TempDirectory m_Work;
+        ProgramOutcome m_Outcome;
+        TestPlatform m_Platform;
+        std::unique_ptr<SavedSong> m_Song;
+        std::unique_ptr<QMR::Interface> m_LoadedSong;
+    };
+
+    // An event in the form a sequence holds it, from the form the converter passes it:
+    // instrument 0 to 31 or 0x80/0x90, command 0 to 63 or 0x80, note.
+    ModConversion::Event StoredEvent(unsigned char inInstrument, unsigned char inCommand, unsigned char inNote);
+}
