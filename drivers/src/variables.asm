@@ -10,7 +10,7 @@ TempoStart              !byte 0         ; Tempo table row where the tempo progra
 TempoRow                !byte 0         ; Tempo table row of the next sequence row
 RowTimer                !byte 0         ; frames left of the current sequence row
 HardRestartFrame        !byte 0         ; RowTimer value of the hard restart frame, $FF: none
-DemoSync                !byte 0         ; last value of a demo flag command, for demos to poll
+DemoSync                !byte 0         ; last demo flag value, for demos to poll (DriverCommon word 15)
 MainVolume              !byte 0         ; low nibble of $D418
 
 FilterActive            !byte 0         ; bit 7: the filter program runs
