@@ -2,6 +2,7 @@
 
 #include "converter/qmr_interface.h"
 #include "converter/source_mod.h"
+#include "converter/source_sng.h"
 #include "utils/file_utils.h"
 #include "utils/run_end.h"
 
@@ -66,6 +67,8 @@ namespace Converter
             return true;
         case SourceType::Sng:
             ReportFormat("  SNG format from GoatTracker 2 detected.\n");
+            m_SngConverter = std::make_unique<SourceSng>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
+            m_SngConverter->Convert(inTransposition);
             return true;
         case SourceType::Unidentified:
             break;

@@ -14,6 +14,7 @@ namespace Converter
 {
     class Misc;
     class SourceMod;
+    class SourceSng;
 
     enum class SourceType : int
     {
@@ -48,6 +49,7 @@ namespace Converter
 
     private:
         std::unique_ptr<SourceMod> m_ModConverter;
+        std::unique_ptr<SourceSng> m_SngConverter;
         QMR::Interface* m_Interface;
         Misc* m_Misc;
         SourceType m_SourceType = SourceType::Unidentified;

@@ -1,0 +1,303 @@
+#include "converter/sng_pattern_converter.h"
+
+#include "converter/command_roster.h"
+#include "converter/qmr_interface.h"
+#include "utils/assertion.h"
+
+#include <iostream>
+
+namespace Converter
+{
+    namespace
+    {
+        // Source note bytes
+        constexpr unsigned char FirstNote = 0x60;
+        constexpr unsigned char LastNoteByte = 0xbf;
+        constexpr unsigned char Rest = 0xbd;
+        constexpr unsigned char KeyOff = 0xbe;
+        constexpr unsigned char KeyOn = 0xbf;
+        constexpr unsigned char HighestInstrument = 0x1f;
+        constexpr unsigned char LastCommand = 0x0f;
+
+        // Event bytes
+        constexpr unsigned char NoInstrumentChange = 0x80;
+        constexpr unsigned char TiedNote = 0x90;
+        constexpr unsigned char NoCommand = 0x80;
+        constexpr unsigned char NoteOff = 0x00;
+        constexpr unsigned char NoteGoesOn = 0x7e;
+        constexpr unsigned char FirstNoteEvent = 0x01;
+        constexpr unsigned char LastNoteEvent = 0x6f;
+
+        // Command table kinds and command types
+        constexpr int CommandTable = 1;
+        constexpr int TempoTable = 7;
+        constexpr unsigned char SlideType = 0x00;
+        constexpr unsigned char VibratoType = 0x01;
+        constexpr unsigned char PortamentoType = 0x02;
+        constexpr unsigned char AdsrType = 0x08;
+        constexpr unsigned char FilterIndexType = 0x0a;
+        constexpr unsigned char WaveIndexType = 0x0b;
+        constexpr unsigned char TempoCommandType = 0xfe;
+
+        // Speed values from this one on divide the speed instead of giving it.
+        constexpr unsigned char DividedSpeed = 0x80;
+        // Tempo parameters from 2 up to this one set the tempo for all channels.
+        constexpr unsigned char LastSharedTempo = 0x82;
+
+        bool IsNoteEvent(unsigned char inNote) { return inNote >= FirstNoteEvent && inNote <= LastNoteEvent; }
+
+        // The vibrato depth for a speed table right byte: the larger the byte, the shallower.
+        unsigned char VibratoDepth(unsigned char inSpeed)
+        {
+            struct Step
+            {
+                unsigned char m_Below;
+                unsigned char m_Depth;
+            };
+            static constexpr Step steps[] = { { 1, 8 }, { 2, 7 }, { 4, 6 }, { 7, 5 }, { 10, 4 }, { 18, 3 }, { 40, 2 } };
+            for (const Step& step : steps)
+            {
+                if (inSpeed < step.m_Below)
+                    return step.m_Depth;
+            }
+            // 40 to 79 give 1, and so does everything above, where the table's 0 is read as 1.
+            return 1;
+        }
+    }
+
+    SngPatternConverter::SngPatternConverter(QMR::Interface& inInterface, CommandRoster& inRoster, std::vector<BytePair> inEnvelopes,
+                                             std::vector<BytePair> inSpeeds)
+        : m_Interface(inInterface)
+        , m_Roster(inRoster)
+        , m_Envelopes(std::move(inEnvelopes))
+        , m_Speeds(std::move(inSpeeds))
+        , m_TieCommand(static_cast<unsigned char>(m_Speeds.size()))
+    {
+        QMR_ASSERT(!m_Envelopes.empty());
+        QMR_ASSERT(!m_Speeds.empty());
+    }
+
+    void SngPatternConverter::ConvertPattern(int inSequenceIndex, const SngPattern& inPattern)
+    {
+        m_Gate = NoteOff;
+        m_LastInstrument = 0;
+        m_CommandInForce = NoCommand;
+        m_EventCommand = NoCommand;
+
+        for (int row = 0; row < inPattern.ConvertedRowCount(); ++row)
+        {
+            const unsigned char* bytes = inPattern.Row(row);
+            const unsigned char command = bytes[2];
+
+            Event event;
+            event.m_Note = ConvertNote(bytes[0]);
+            event.m_Instrument = ConvertInstrument(bytes[1]);
+            ConvertCommand(command, bytes[3], event);
+            event.m_Command = m_EventCommand;
+
+            const bool appended = m_Interface.AppendToSequence(inSequenceIndex, { event.m_Instrument, event.m_Command, event.m_Note });
+            QMR_ASSERT(appended);
+            if (command != 0)
+                m_Roster.AddToCommandRoster(command);
+        }
+    }
+
+    unsigned char SngPatternConverter::ConvertNote(unsigned char inNote)
+    {
+        // Bytes that are no note at all are read as rests.
+        const unsigned char note = inNote < FirstNote || inNote > LastNoteByte ? Rest : inNote;
+        switch (note)
+        {
+        case Rest:
+            return m_Gate;
+        case KeyOff:
+            m_Gate = NoteOff;
+            return NoteOff;
+        case KeyOn:
+            m_Gate = NoteGoesOn;
+            return NoteGoesOn;
+        default:
+            m_Gate = NoteGoesOn;
+            return static_cast<unsigned char>(note - FirstNote);
+        }
+    }
+
+    unsigned char SngPatternConverter::ConvertInstrument(unsigned char inInstrument)
+    {
+        // Numbers of instruments the song does not have select none.
+        const int instrument_count = static_cast<int>(m_Envelopes.size()) - 1;
+        const unsigned char instrument = inInstrument > instrument_count || inInstrument > HighestInstrument ? 0 : inInstrument;
+        if (instrument == 0 || instrument == m_LastInstrument)
+            return NoInstrumentChange;
+
+        m_LastInstrument = instrument;
+        return instrument;
+    }
+
+    void SngPatternConverter::ConvertCommand(unsigned char inCommand, unsigned char inParameter, Event& ioEvent)
+    {
+        if (inCommand > LastCommand)
+            return;
+
+        // Commands 1 to 4 take their speed from the speed table; a row it does not have means no command.
+        const bool uses_speed = inCommand >= 1 && inCommand <= 4;
+        if (uses_speed && inParameter >= m_Speeds.size())
+            return;
+        const BytePair speed = uses_speed ? m_Speeds[inParameter] : BytePair(0, 0);
+
+        switch (inCommand)
+        {
+        case 0x0:
+            StopEffect(ioEvent);
+            return;
+        case 0x1:
+            if (speed.first >= DividedSpeed)
+                return Unsupported("1xx (Hi-fi slide up with divisor)");
+            return SlideUp(inParameter);
+        case 0x2:
+        {
+            if (speed.first >= DividedSpeed)
+                return Unsupported("2xx (Hi-fi slide down with divisor)");
+            const unsigned short down = static_cast<unsigned short>(-(speed.first * 256 + speed.second));
+            Place({ SlideType, static_cast<unsigned char>(down >> 8), static_cast<unsigned char>(down & 0xff) });
+            m_Effect = Effect::SlideDown;
+            return;
+        }
+        case 0x3:
+            if (inParameter != 0 && speed.first >= DividedSpeed)
+                return Unsupported("3xx (Hi-fi portamento with divisor)");
+            return Portamento(inParameter, ioEvent);
+        case 0x4:
+            Place({ VibratoType, static_cast<unsigned char>(speed.first + 1), VibratoDepth(speed.second) });
+            m_Effect = Effect::Vibrato;
+            return;
+        case 0x5:
+            PlaceOnce({ AdsrType, inParameter, m_Envelopes[m_LastInstrument].second });
+            return;
+        case 0x6:
+            PlaceOnce({ AdsrType, m_Envelopes[m_LastInstrument].first, inParameter });
+            return;
+        case 0x7:
+            return Unsupported("7xy (Set waveform)");
+        case 0x8:
+            PlaceOnce({ WaveIndexType, 0x00, inParameter });
+            return;
+        case 0x9:
+            return Unsupported("9xy (Pulse table index)");
+        case 0xa:
+            PlaceOnce({ FilterIndexType, 0x00, inParameter });
+            return;
+        case 0xb:
+            return Unsupported("Bxy (Filter control)");
+        case 0xc:
+            return Unsupported("Cxy (Filter cutoff)");
+        case 0xd:
+            return Unsupported("Dxy (Master volume)");
+        case 0xe:
+            return Unsupported("Exx (Funk tempo)");
+        default:
+            return Tempo(inParameter);
+        }
+    }
+
+    void SngPatternConverter::StopEffect(const Event& inEvent)
+    {
+        const bool note_sounds_on = inEvent.m_Note == NoteOff || inEvent.m_Note == NoteGoesOn;
+        switch (m_Effect)
+        {
+        case Effect::SlideUp:
+        case Effect::SlideDown:
+            // A slide stops with a slide of speed 0 on a row without a new note.
+            m_EventCommand = m_CommandInForce = note_sounds_on ? 0 : NoCommand;
+            m_Effect = note_sounds_on ? Effect::None : m_Effect;
+            return;
+        case Effect::Portamento:
+            m_EventCommand = m_CommandInForce = m_TieCommand;
+            m_Effect = Effect::None;
+            return;
+        case Effect::Vibrato:
+            m_EventCommand = m_CommandInForce = note_sounds_on ? m_TieCommand : NoCommand;
+            m_Effect = note_sounds_on ? Effect::None : m_Effect;
+            return;
+        case Effect::None:
+            m_EventCommand = m_CommandInForce = NoCommand;
+            return;
+        }
+    }
+
+    void SngPatternConverter::SlideUp(unsigned char inParameter)
+    {
+        // Slides up keep the source's numbering: speed row j is command row j.
+        const BytePair speed = m_Speeds[inParameter];
+        m_Interface.EditTableRow(CommandTable, inParameter, { SlideType, speed.first, speed.second });
+        m_EventCommand = inParameter == m_CommandInForce ? NoCommand : inParameter;
+        m_CommandInForce = inParameter;
+        m_Effect = Effect::SlideUp;
+    }
+
+    void SngPatternConverter::Portamento(unsigned char inParameter, Event& ioEvent)
+    {
+        if (inParameter == 0)
+        {
+            // Without a speed the new note is tied to the old one instead of gliding.
+            if (!IsNoteEvent(ioEvent.m_Note))
+                return;
+            m_Effect = Effect::None;
+            if (ioEvent.m_Instrument == NoInstrumentChange)
+            {
+                ioEvent.m_Instrument = TiedNote;
+                m_EventCommand = m_CommandInForce = NoCommand;
+            }
+            return;
+        }
+
+        if (ioEvent.m_Instrument == NoInstrumentChange && IsNoteEvent(ioEvent.m_Note))
+            ioEvent.m_Instrument = TiedNote;
+        const BytePair speed = m_Speeds[inParameter];
+        Place({ PortamentoType, speed.first, speed.second });
+        m_Effect = Effect::Portamento;
+    }
+
+    void SngPatternConverter::Tempo(unsigned char inParameter)
+    {
+        if (inParameter <= 0x01)
+            return Unsupported("F00-F01 (Recall funk tempo)");
+        if (inParameter > LastSharedTempo)
+            return Unsupported("F83-FFF (Set tempo in solo channel only)");
+        if (m_FirstTempoTaken)
+            return Unsupported("F03-F7F (Additional tempo changes)");
+
+        const unsigned char speed = static_cast<unsigned char>(inParameter - 1);
+        m_Interface.EditTableRow(TempoTable, 0, { speed });
+        std::cout << "First tempo command with speed " << static_cast<int>(inParameter) << " set as speed " << static_cast<int>(speed)
+                  << " in the \"" << m_Interface.GetCommandName(TempoCommandType) << "\" table.\n" << std::flush;
+        m_FirstTempoTaken = true;
+        m_Effect = Effect::None;
+    }
+
+    void SngPatternConverter::Unsupported(const std::string& inName)
+    {
+        m_Roster.Unsupported(inName);
+        m_Effect = Effect::None;
+    }
+
+    void SngPatternConverter::Place(const std::vector<unsigned char>& inRow)
+    {
+        const unsigned char row = AppendCommandRow(inRow);
+        m_EventCommand = row == m_CommandInForce ? NoCommand : row;
+        m_CommandInForce = row;
+    }
+
+    void SngPatternConverter::PlaceOnce(const std::vector<unsigned char>& inRow)
+    {
+        m_EventCommand = AppendCommandRow(inRow);
+        m_Effect = Effect::None;
+    }
+
+    unsigned char SngPatternConverter::AppendCommandRow(const std::vector<unsigned char>& inRow)
+    {
+        // A row the driver cannot play gives no command.
+        const int row = m_Interface.AppendToTable(CommandTable, inRow);
+        return row < 0 ? NoCommand : static_cast<unsigned char>(row);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// Turns GoatTracker 2 pattern rows into sequence events, placing the commands they use in the
+// driver's command table and keeping the effect state that runs from row to row.
+
+#include "converter/sng_song.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QMR
+{
+    class Interface;
+}
+
+namespace Converter
+{
+    class CommandRoster;
+
+    class SngPatternConverter
+    {
+    public:
+        // A pair of bytes kept per instrument (attack/decay, sustain/release) or per speed row.
+        using BytePair = std::pair<unsigned char, unsigned char>;
+
+        // inEnvelopes: entries 0 to n; inSpeeds: entries 0 to m, m + 1 being the tie command row.
+        SngPatternConverter(QMR::Interface& inInterface, CommandRoster& inRoster, std::vector<BytePair> inEnvelopes,
+                            std::vector<BytePair> inSpeeds);
+
+        void ConvertPattern(int inSequenceIndex, const SngPattern& inPattern);
+
+    private:
+        // The effect last started, which a following row without command may have to stop.
+        enum class Effect
+        {
+            None,
+            SlideUp,
+            SlideDown,
+            Portamento,
+            Vibrato
+        };
+
+        // One row as it becomes an event.
+        struct Event
+        {
+            unsigned char m_Instrument;
+            unsigned char m_Command;
+            unsigned char m_Note;
+        };
+
+        unsigned char ConvertNote(unsigned char inNote);
+        unsigned char ConvertInstrument(unsigned char inInstrument);
+        void ConvertCommand(unsigned char inCommand, unsigned char inParameter, Event& ioEvent);
+
+        void StopEffect(const Event& inEvent);
+        void SlideUp(unsigned char inParameter);
+        void Portamento(unsigned char inParameter, Event& ioEvent);
+        void Tempo(unsigned char inParameter);
+        void Unsupported(const std::string& inName);
+
+        // Appends a command row and makes it the command in force.
+        void Place(const std::vector<unsigned char>& inRow);
+        // Appends a command row for this row only.
+        void PlaceOnce(const std::vector<unsigned char>& inRow);
+        unsigned char AppendCommandRow(const std::vector<unsigned char>& inRow);
+
+        QMR::Interface& m_Interface;
+        CommandRoster& m_Roster;
+        const std::vector<BytePair> m_Envelopes;
+        const std::vector<BytePair> m_Speeds;
+        const unsigned char m_TieCommand;
+
+        Effect m_Effect = Effect::None;
+        bool m_FirstTempoTaken = false;
+
+        // Per pattern
+        unsigned char m_Gate = 0;
+        unsigned char m_LastInstrument = 0;
+        unsigned char m_CommandInForce = 0;
+        unsigned char m_EventCommand = 0;
+    };
+}

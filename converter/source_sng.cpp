@@ -1,0 +1,336 @@
+#include "converter/source_sng.h"
+
+#include "converter/qmr_interface.h"
+#include "converter/sng_filter_compaction.h"
+#include "converter/sng_pattern_converter.h"
+#include "runtime/editor/datasources/datasource_table.h"
+#include "utils/run_end.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace Converter
+{
+    namespace
+    {
+        // Table kinds of the song interface
+        constexpr int InstrumentTable = 0;
+        constexpr int CommandTable = 1;
+        constexpr int WaveTable = 2;
+        constexpr int PulseTable = 3;
+        constexpr int FilterTable = 4;
+        constexpr int TempoTable = 7;
+
+        constexpr int MaxInstrumentCount = 31;
+        constexpr int MaxSpeedRowCount = 62;
+        // Sequences 0 to 126: the patterns of a song and the pattern numbers in its order lists must fit.
+        constexpr int SequenceCount = 127;
+        constexpr unsigned char DefaultTempo = 0x05;
+
+        // Order list bytes
+        constexpr unsigned char FirstRepeat = 0xd0;
+        constexpr unsigned char FirstTransposition = 0xe0;
+        constexpr unsigned char NoTransposition = 0xa0;
+        // A source transposition byte (0xf0 = none) becomes the driver's (0xa0 = none).
+        constexpr unsigned char TranspositionOffset = 0x50;
+
+        // Table bytes
+        constexpr unsigned char WrapMarker = 0x7f;
+        constexpr unsigned char Jump = 0xff;
+        constexpr unsigned char FirstWavePatternCommand = 0xf0;
+        constexpr unsigned char LastWaveDelay = 0x0f;
+        constexpr unsigned char KeepNote = 0x80;
+        constexpr unsigned char FirstSetPulse = 0x80;
+        constexpr unsigned char FirstSetFilter = 0x80;
+
+        // Instrument record bytes and flags
+        constexpr int AttackDecayByte = 0;
+        constexpr int SustainReleaseByte = 1;
+        constexpr int WavePointerByte = 2;
+        constexpr int PulsePointerByte = 3;
+        constexpr int FilterPointerByte = 4;
+        constexpr int VibratoByte = 6;
+        constexpr int GateTimerByte = 7;
+        constexpr int FirstWaveByte = 8;
+        constexpr unsigned char NoHardRestartBit = 0x80;
+        constexpr unsigned char FirstWaveTestGate = 0x09;
+        constexpr unsigned char HardRestartFlag = 0x80;
+        constexpr unsigned char FilterFlag = 0x40;
+        constexpr unsigned char TestGateFlag = 0x10;
+
+        constexpr const char* TooManySequences = "\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.";
+
+        [[noreturn]] void EndWithError(const char* inMessage)
+        {
+            std::cerr << inMessage << std::flush;
+            Utility::EndFailedRun();
+        }
+
+        [[noreturn]] void EndTruncated() { EndWithError("\nERROR: The source file is truncated or damaged.\n"); }
+
+        unsigned char High(unsigned char inByte) { return static_cast<unsigned char>(inByte >> 4); }
+        unsigned char Low(unsigned char inByte) { return static_cast<unsigned char>(inByte << 4); }
+    }
+
+    SourceSng::SourceSng(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize)
+        : m_Interface(inInterface)
+        , m_Misc(inMisc)
+        , m_Data(inData)
+        , m_Size(inSize)
+        , m_Roster(CommandRoster::Source::Sng)
+    {
+        std::cout << "Converting to \"" << m_Interface->GetDriverName() << "\" now." << std::endl;
+    }
+
+    void SourceSng::Unsupported(const std::string& inName) { m_Roster.Unsupported(inName); }
+
+    void SourceSng::AddToCommandRoster(unsigned char inCommand) { m_Roster.AddToCommandRoster(inCommand); }
+
+    void SourceSng::Convert(int)
+    {
+        // Row 0 of the command table is held until the end so that appended rows go behind it.
+        m_Interface->EditTableRow(TempoTable, 0, { DefaultTempo });
+        m_Interface->EditTableRow(CommandTable, 0, { 0x00, 0xff, 0xff });
+
+        SngSong song(m_Data, m_Size);
+        ConvertOrderLists(song);
+        ConvertInstruments(song);
+        ConvertWaveTable(song);
+        ConvertPulseTable(song);
+        ConvertFilterTable(song);
+        ConvertSpeedTable(song);
+        ConvertPatterns(song);
+        Finish();
+    }
+
+    void SourceSng::ConvertOrderLists(SngSong& inSong)
+    {
+        std::vector<SngBytes> lists;
+        if (!inSong.ReadOrderLists(lists))
+            EndTruncated();
+
+        // Only the first subtune is converted; the lists of the others are only walked.
+        const int converted_count = std::min(static_cast<int>(lists.size()), SngSong::ChannelCount);
+        for (int track = 0; track < converted_count; ++track)
+        {
+            const SngBytes& list = lists[track];
+            unsigned char transposition = NoTransposition;
+            int repeat_count = 1;
+            for (int entry = 0; entry < list.m_Size; ++entry)
+            {
+                const unsigned char value = list[entry];
+                if (value >= FirstTransposition)
+                    transposition = static_cast<unsigned char>(value - TranspositionOffset);
+                else if (value >= FirstRepeat)
+                    repeat_count = (value & 0x0f) + 1;
+                else if (value >= SequenceCount)
+                    EndWithError(TooManySequences);
+                else
+                {
+                    for (int repeat = 0; repeat < repeat_count; ++repeat)
+                        m_Interface->AppendToOrderList(track, { transposition, value });
+                    repeat_count = 1;
+                }
+            }
+        }
+
+        if (lists.size() > SngSong::ChannelCount)
+            std::cerr << "WARNING: Multiple sub tunes are not supported by QMR yet; only the first sub tune will be converted." << std::endl;
+    }
+
+    void SourceSng::ConvertInstruments(SngSong& inSong)
+    {
+        SngInstruments instruments;
+        if (!inSong.ReadInstruments(instruments))
+            EndTruncated();
+        if (instruments.m_Count > MaxInstrumentCount)
+            EndWithError("\nERROR: Song is too complex; exceeded the 32 available instruments for Quenmar.");
+
+        m_Envelopes.assign(1, { 0, 0 });
+        for (int number = 1; number <= instruments.m_Count; ++number)
+        {
+            const unsigned char* record = instruments.Record(number);
+            unsigned char flags = (record[GateTimerByte] & NoHardRestartBit) == 0 ? HardRestartFlag : 0;
+            flags |= record[FilterPointerByte] != 0 ? FilterFlag : 0;
+            flags |= record[FirstWaveByte] == FirstWaveTestGate ? TestGateFlag : 0;
+
+            m_Interface->EditTableRow(InstrumentTable, number,
+                                      { record[AttackDecayByte], record[SustainReleaseByte], flags, record[FilterPointerByte],
+                                        record[PulsePointerByte], record[WavePointerByte] });
+            if (record[VibratoByte] != 0)
+            {
+                char digits[3];
+                std::snprintf(digits, sizeof(digits), "%02X", number);
+                std::cerr << "Ignored vibrato set directly in GT2 instrument $" << digits << "; please use QMR command $01 instead."
+                          << std::endl;
+            }
+            const char* name = reinterpret_cast<const char*>(record + SngInstruments::NameOffset);
+            m_Interface->EditTableRowText(InstrumentTable, number, std::string(name, SngInstruments::NameSize));
+            m_Envelopes.emplace_back(record[AttackDecayByte], record[SustainReleaseByte]);
+        }
+    }
+
+    SngTable SourceSng::ReadTable(SngSong& inSong, int inKind)
+    {
+        SngTable table;
+        if (!inSong.ReadTable(table))
+            EndTruncated();
+
+        // Source row k is written as row k behind the stop row 0.
+        m_Interface->IsTableSupported(inKind, true);
+        const QMR::Interface::TableData table_data = m_Interface->GetTableData(inKind);
+        if (table.m_RowCount + 1 > table_data.m_RowCount)
+        {
+            std::cerr << "\nSong is too complex; exceeded the " << table_data.m_RowCount << " rows available in the \"" << table_data.m_Name
+                      << "\" table." << std::endl;
+            Utility::EndFailedRun();
+        }
+        return table;
+    }
+
+    void SourceSng::ConvertWaveTable(SngSong& inSong)
+    {
+        const SngTable table = ReadTable(inSong, WaveTable);
+        m_Interface->EditTableRow(WaveTable, 0, { WrapMarker, 0x00 });
+
+        bool delay_warned = false;
+        bool pattern_command_warned = false;
+        unsigned char waveform = 0;
+        unsigned char note = 0;
+        for (int row = 1; row <= table.m_RowCount; ++row)
+        {
+            const unsigned char left = table.Left(row);
+            const unsigned char right = table.Right(row);
+            if (left >= 0x01 && left <= LastWaveDelay)
+            {
+                if (!delay_warned)
+                    std::cerr << "WARNING: Delay values in the wave table are not supported and will be ignored." << std::endl;
+                delay_warned = true;
+            }
+            else if (left >= FirstWavePatternCommand && left < Jump)
+            {
+                if (!pattern_command_warned)
+                    std::cerr << "WARNING: Pattern commands in the wave table are not supported and will be ignored." << std::endl;
+                pattern_command_warned = true;
+            }
+            else if (left == Jump)
+                m_Interface->EditTableRow(WaveTable, row, { WrapMarker, right != 0 ? right : static_cast<unsigned char>(row - 1) });
+            else
+            {
+                // A waveform of 0 keeps the last one; 0xe0 to 0xef are waveforms without gate.
+                if (left != 0)
+                    waveform = left >= 0xe0 ? static_cast<unsigned char>(left & 0x0f) : left;
+                if (right != KeepNote)
+                    note = right;
+                m_Interface->EditTableRow(WaveTable, row, { waveform, note });
+            }
+        }
+    }
+
+    void SourceSng::ConvertPulseTable(SngSong& inSong)
+    {
+        const SngTable table = ReadTable(inSong, PulseTable);
+        m_Interface->EditTableRow(PulseTable, 0, { WrapMarker, 0x00, 0x00 });
+
+        for (int row = 1; row <= table.m_RowCount; ++row)
+        {
+            const unsigned char left = table.Left(row);
+            const unsigned char right = table.Right(row);
+            if (left == Jump)
+                m_Interface->EditTableRow(PulseTable, row, { WrapMarker, 0x00, right != 0 ? right : static_cast<unsigned char>(row) });
+            else if (left >= FirstSetPulse)
+                m_Interface->EditTableRow(PulseTable, row, { static_cast<unsigned char>(0x80 + (left & 0x0f)), right, 0x00 });
+            else
+                m_Interface->EditTableRow(PulseTable, row, { static_cast<unsigned char>(right >= 0x80 ? 0x0f : 0x00), right, left });
+        }
+    }
+
+    void SourceSng::ConvertFilterTable(SngSong& inSong)
+    {
+        const SngTable table = ReadTable(inSong, FilterTable);
+        m_Interface->EditTableRow(FilterTable, 0, { WrapMarker, 0x00, 0x00 });
+
+        unsigned char filter = 0;
+        unsigned char routing = 0;
+        unsigned char cutoff = 0;
+        for (int row = 1; row <= table.m_RowCount; ++row)
+        {
+            const unsigned char left = table.Left(row);
+            const unsigned char right = table.Right(row);
+            if (left == 0x00)
+            {
+                m_Interface->EditTableRow(FilterTable, row, { static_cast<unsigned char>(High(right) + filter), Low(right), routing });
+                cutoff = right;
+            }
+            else if (left == Jump)
+                m_Interface->EditTableRow(FilterTable, row, { WrapMarker, 0x00, right != 0 ? right : static_cast<unsigned char>(row) });
+            else if (left >= FirstSetFilter)
+            {
+                // The cutoff set right behind a filter setting belongs to it.
+                const bool cutoff_follows = row < table.m_RowCount && table.Left(row + 1) == 0x00;
+                const unsigned char new_cutoff = cutoff_follows ? table.Right(row + 1) : cutoff;
+                m_Interface->EditTableRow(FilterTable, row, { static_cast<unsigned char>(High(new_cutoff) + left), Low(new_cutoff), right });
+                filter = left;
+                routing = right;
+            }
+            else
+                m_Interface->EditTableRow(FilterTable, row, { High(right), Low(right), static_cast<unsigned char>(left - 1) });
+        }
+
+        CompactFilterTable();
+    }
+
+    void SourceSng::CompactFilterTable()
+    {
+        const int used_row_count = m_Interface->GetTable(FilterTable).m_UsedRowCount;
+        const QMR::Interface::TableData table_data = m_Interface->GetTableData(FilterTable);
+        Editor::DataSourceTable& table = *table_data.m_Table;
+
+        std::vector<unsigned char> rows(table.GetSize());
+        for (int index = 0; index < table.GetSize(); ++index)
+            rows[index] = table[index];
+        CompactFilterRows(rows, table.GetRowCount(), table.GetColumnCount(), used_row_count, m_Interface->GetWrapFormat(FilterTable));
+        for (int index = 0; index < table.GetSize(); ++index)
+            table[index] = rows[index];
+
+        m_Interface->PushTableToSource(table_data);
+    }
+
+    void SourceSng::ConvertSpeedTable(SngSong& inSong)
+    {
+        SngTable table;
+        if (!inSong.ReadTable(table))
+            EndTruncated();
+        if (table.m_RowCount > MaxSpeedRowCount)
+            EndWithError("\nERROR: Song is too complex; exceeded the 64 available commands for Quenmar.");
+
+        m_Speeds.assign(1, { 0, 0 });
+        for (int row = 1; row <= table.m_RowCount; ++row)
+            m_Speeds.emplace_back(table.Left(row), table.Right(row));
+
+        // The row behind the speeds holds the command that ties notes, ending a portamento or vibrato.
+        m_Interface->EditTableRow(CommandTable, table.m_RowCount + 1, { 0x02, 0x80, 0x00 });
+    }
+
+    void SourceSng::ConvertPatterns(SngSong& inSong)
+    {
+        std::vector<SngPattern> patterns;
+        if (!inSong.ReadPatterns(patterns))
+            EndTruncated();
+        if (patterns.size() > SequenceCount)
+            EndWithError(TooManySequences);
+
+        SngPatternConverter converter(*m_Interface, m_Roster, m_Envelopes, m_Speeds);
+        for (int index = 0; index < static_cast<int>(patterns.size()); ++index)
+            converter.ConvertPattern(index, patterns[index]);
+    }
+
+    void SourceSng::Finish()
+    {
+        m_Interface->EditTableRow(CommandTable, 0, { 0x00, 0x00, 0x00 });
+        m_Roster.PrintSngReport(std::cout, m_Interface->GetCount(CommandTable));
+        if (!m_Interface->PushAllDataToMemory(false))
+            EndWithError("\nERROR: Could not pack the data before saving it.");
+    }
+}

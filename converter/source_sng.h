@@ -1,0 +1,58 @@
+#pragma once
+
+// Converts a GoatTracker 2 song into the loaded driver's music data through the song interface,
+// section by section in file order.
+
+#include "converter/command_roster.h"
+#include "converter/sng_song.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace QMR
+{
+    class Interface;
+}
+
+namespace Converter
+{
+    class Misc;
+
+    class SourceSng
+    {
+    public:
+        SourceSng(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize);
+
+        // The transposition is not used: the song keeps its own.
+        void Convert(int inTransposition);
+
+        void Unsupported(const std::string& inName);
+        void AddToCommandRoster(unsigned char inCommand);
+
+    private:
+        // Each step reads its section and ends the run with the truncation error when it is cut off.
+        void ConvertOrderLists(SngSong& inSong);
+        void ConvertInstruments(SngSong& inSong);
+        void ConvertWaveTable(SngSong& inSong);
+        void ConvertPulseTable(SngSong& inSong);
+        void ConvertFilterTable(SngSong& inSong);
+        void CompactFilterTable();
+        void ConvertSpeedTable(SngSong& inSong);
+        void ConvertPatterns(SngSong& inSong);
+        void Finish();
+
+        // Reads the next table and checks that the driver's table of inKind has room for its rows.
+        SngTable ReadTable(SngSong& inSong, int inKind);
+
+        QMR::Interface* m_Interface;
+        Misc* m_Misc;
+        const unsigned char* m_Data;
+        std::size_t m_Size;
+        CommandRoster m_Roster;
+
+        // For the pattern rows: (attack/decay, sustain/release) of instruments 0 to n, speed rows 0 to m.
+        std::vector<std::pair<unsigned char, unsigned char>> m_Envelopes;
+        std::vector<std::pair<unsigned char, unsigned char>> m_Speeds;
+    };
+}
