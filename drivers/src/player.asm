@@ -1,9 +1,10 @@
 ; The player: Init, Stop and Update, called by the song's interrupt routine or a SID player.
 ;
-; One update per frame: the row clock and the tempo program; on a new row every track reads
-; its sequence; two frames before a row the hard restart look-ahead; then per track the
-; continuous command, the wave and pulse programs and the pitch; then the filter program;
-; last, every SID register is written from the shadow variables.
+; One update per frame: the row clock and the tempo program; on a new row every track starts
+; its next event; two frames before a row (one when the row lasts two) every track decodes its
+; next event ahead and prepares the hard restart; then per track the wave and pulse programs,
+; the continuous command and the pitch; then the filter program; last, every SID register is
+; written from the shadow variables.
 
 SID                     = $d400
 SID_FILTER_CUTOFF_LOW   = $d415
@@ -54,10 +55,8 @@ OrderListPointer        = $fd           ; and $fe: the order list being read
 JUMP_ROW                = $7f           ; wave, pulse, filter and tempo rows that jump
 ARP_JUMP                = $70
 SEQUENCE_END            = $7f
-NOTE_OFF                = $00
 NOTE_HOLD               = $7e
-ORDER_END               = $fe
-ORDER_LOOP              = $ff
+ORDER_END               = $fe           ; $FF loops to the position in the next byte
 NO_TRANSPOSITION        = $a0
 HIGHEST_NOTE            = NOTE_COUNT - 1
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
@@ -69,8 +68,7 @@ FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
 FLAG_DECODED            = $08           ; the Event variables hold the next event
 
-; Instrument flags
-INSTRUMENT_HARD_RESTART = $80
+; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
 INSTRUMENT_OSC_RESET    = $10
 
@@ -78,8 +76,7 @@ GATE_ON                 = $ff
 GATE_OFF                = $fe
 TEST_AND_GATE           = $09
 
-COMMAND_SLIDE           = 0
-COMMAND_VIBRATO         = 1
+COMMAND_VIBRATO         = 1             ; 0 is the slide
 COMMAND_PORTAMENTO      = 2
 COMMAND_ARPEGGIO        = 3
 COMMAND_ADSR_NOTE       = 8
@@ -635,7 +632,7 @@ HardRestartLookAhead
 +       and #INSTRUMENT_ROWS - 1
         tay
         lda InstrumentFlags,y
-        bpl .return
+        bpl .return                     ; no hard restart flag
         and #HR_ROWS - 1
         tay
         lda HardRestartAD,y
