@@ -270,6 +270,45 @@ namespace
         EXPECT_EQ(song.TableRow(7, 0), Bytes{ 0x05 });
     }
 
+    TEST_F(SngEndToEndTest, DamagedSongsConvertOrStopWithOneMessage)
+    {
+        const Bytes demo = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng");
+        ASSERT_GT(demo.size(), 101u);
+        const std::vector<std::string> endings = { Truncated, TooManyInstruments, TooManyCommands, TooManySequences, TooManyCommandRows,
+                                                   "\nERROR: Could not pack the data before saving it." };
+
+        // Bytes behind the header changed at random, and every other file cut short somewhere
+        // (a fixed seed, so that every run tries the same files).
+        unsigned int seed = 12345;
+        const auto next = [&seed](unsigned int inRange) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % inRange;
+        };
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            Bytes song = demo;
+            for (unsigned int change = 0, count = 1 + next(12); change < count; ++change)
+                song[100 + next(static_cast<unsigned int>(song.size() - 100))] = static_cast<unsigned char>(next(256));
+            if (attempt % 2 == 1)
+                song.resize(4 + next(static_cast<unsigned int>(song.size() - 4)));
+            fs::remove(m_Work.PathOf("song.qmr"));
+            const TestSupport::ProgramOutcome outcome = Run(song);
+
+            const std::string name = "attempt " + std::to_string(attempt);
+            if (outcome.m_ExitStatus == 0)
+            {
+                EXPECT_THAT(outcome.m_Output, testing::EndsWith("\nSaved \"song.qmr\" file.\n")) << name;
+                EXPECT_TRUE(TestSupport::LoadedSong(m_Work.PathOf("song.qmr")).IsLoaded()) << name;
+                continue;
+            }
+            EXPECT_EQ(outcome.m_ExitStatus, 1) << name << ": " << outcome.m_Errors;
+            EXPECT_TRUE(std::any_of(endings.begin(), endings.end(), [&](const std::string& inEnding) {
+                return outcome.m_Errors.size() >= inEnding.size() && outcome.m_Errors.compare(outcome.m_Errors.size() - inEnding.size(), inEnding.size(), inEnding) == 0;
+            })) << name << ": " << outcome.m_Errors;
+            EXPECT_FALSE(IsSaved()) << name;
+        }
+    }
+
     // The first subtune of a GoatTracker 2 song as the tool must convert it, read independently.
     struct SongOutline
     {
