@@ -59,43 +59,59 @@ class Pattern:
         return bytes(out)
 
 
+def hold(pattern, channel, rows, effect, parameter):
+    """An effect kept going on the rows after a note, as trackers write it."""
+    for row in rows:
+        pattern.put(row, channel, effect=effect, parameter=parameter)
+
+
 def groove(pattern, bass, chord):
-    """Bass on channel 3 every eight rows, hi-hat on channel 4 every four, a chord on channel 2."""
+    """Bass on channel 3 every eight rows (root, then fifth), hi-hat on channel 4 every four,
+    chords on channel 2."""
     for row in range(0, 64, 8):
-        pattern.put(row, 2, bass, 2, 0xC, 0x30 if row % 16 else 0x40)
+        pattern.put(row, 2, bass[(row // 8) % 2], 2, 0xC, 0x30 if row % 16 else 0x40)
         pattern.put(row + 6, 2, effect=0xC, parameter=0x00)
     for row in range(0, 64, 4):
         pattern.put(row, 3, "C-3", 3)
     pattern.put(0, 1, chord, 4, 0x0, 0x37)
+    hold(pattern, 1, range(1, 16), 0x0, 0x37)
     pattern.put(32, 1, chord, 4, 0x0, 0x47)
-    pattern.put(48, 1, effect=0x0, parameter=0x00)
+    hold(pattern, 1, range(33, 48), 0x0, 0x47)
 
 
 def compose():
     intro, theme, ending = Pattern(), Pattern(), Pattern()
 
-    groove(intro, "C-1", "C-2")
+    groove(intro, ("C-1", "G-1"), "C-2")
     intro.put(0, 0, "C-2", 1, 0xF, 0x05)
     intro.put(8, 0, "E-2", 1, 0x4, 0x44)
+    hold(intro, 0, range(9, 16), 0x4, 0x00)
     intro.put(16, 0, "G-2", 1)
-    intro.put(20, 0, effect=0x1, parameter=0x02)
-    intro.put(24, 0, effect=0x0, parameter=0x00)
+    hold(intro, 0, range(20, 24), 0x1, 0x02)
     intro.put(32, 0, "A-2", 1, 0x4, 0x82)
+    hold(intro, 0, range(33, 40), 0x4, 0x82)
     intro.put(40, 0, "G-2", 1, 0x3, 0x08)
+    hold(intro, 0, range(41, 48), 0x3, 0x00)
     intro.put(48, 0, "E-2", 1, 0xA, 0x04)
+    hold(intro, 0, range(49, 52), 0xA, 0x04)
 
-    groove(theme, "A-1", "A-2")
+    groove(theme, ("A-1", "E-1"), "A-2")
     theme.put(0, 0, "E-2", 1)
     theme.put(8, 0, "D-2", 1, 0x2, 0x03)
+    hold(theme, 0, range(9, 12), 0x2, 0x03)
     theme.put(12, 0, effect=0x2, parameter=0x00)
     theme.put(16, 0, "C-2", 1, 0x3, 0x10)
+    hold(theme, 0, range(17, 20), 0x3, 0x00)
     theme.put(24, 0, "A-1", 1, 0x4, 0x63)
+    hold(theme, 0, range(25, 32), 0x4, 0x00)
     theme.put(32, 0, "C-2", 1, 0xC, 0x20)
     theme.put(40, 0, effect=0xC, parameter=0x00)
     theme.put(48, 0, "E-2", 1, 0x4, 0x00)
+    hold(theme, 0, range(49, 56), 0x4, 0x00)
 
-    groove(ending, "F-1", "F-2")
+    groove(ending, ("F-1", "C-1"), "F-2")
     ending.put(0, 0, "F-2", 1, 0x0, 0x47)
+    hold(ending, 0, range(1, 8), 0x0, 0x47)
     ending.put(16, 0, "C-2", 1)
     ending.put(31, 3, "C-3", 3, 0xD, 0x00)
     return [intro, theme, ending], [0, 1, 0, 2]

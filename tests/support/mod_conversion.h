@@ -35,6 +35,9 @@ namespace TestSupport
         // The names in the working directory other than the driver's directory.
         std::vector<std::string> Files() const;
 
+        // The bytes of the song file; empty when none was written.
+        std::vector<unsigned char> SongFileBytes() const { return ReadWholeFile(m_Work.PathOf("song.qmr")); }
+
         // Read back from the song file (each requires one).
         std::vector<Entry> OrderList(int inTrack) const;
         std::vector<Event> Sequence(int inIndex) const;
