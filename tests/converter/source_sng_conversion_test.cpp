@@ -135,6 +135,7 @@ namespace
             instrument.m_GateTimer = test.m_GateTimer;
             instrument.m_FirstWave = test.m_FirstWave;
             instrument.m_VibratoDelay = index == 2 ? 1 : 0;
+            instrument.m_Name = "Instrument " + std::to_string(index + 1);
             builder.Instrument(instrument);
         }
         const Converted song = Convert(builder);
@@ -144,6 +145,9 @@ namespace
         {
             const Bytes expected = { 0x12, 0x34, cases[index].m_Flags, cases[index].m_FilterPointer, 0x08, 0x07 };
             EXPECT_EQ(song.TableRow(0, static_cast<int>(index) + 1), expected) << "instrument " << index + 1;
+            // All 16 name bytes are kept, the zero bytes that pad the name included.
+            const std::string name = "Instrument " + std::to_string(index + 1);
+            EXPECT_EQ(song.m_Loaded->RowText(0, static_cast<int>(index) + 1), name + std::string(16 - name.size(), '\0')) << "instrument " << index + 1;
         }
         EXPECT_EQ(song.m_Errors, "Ignored vibrato set directly in GT2 instrument $03; please use QMR command $01 instead.\n");
     }

@@ -106,11 +106,17 @@ namespace TestSupport
         const auto file = Utility::C64File::CreateFromPRGData(bytes.data(), static_cast<unsigned int>(bytes.size()));
         if (file == nullptr)
             return;
-        Editor::DriverInfo driver;
-        driver.Parse(*file);
-        if (!driver.IsValid())
+        m_DriverInfo = std::make_shared<Editor::DriverInfo>();
+        m_DriverInfo->Parse(*file);
+        if (!m_DriverInfo->IsValid())
             return;
-        const auto& music = driver.GetMusicData();
+        // The row texts are in the auxiliary data, which the word 5 bytes before the init routine locates.
+        const unsigned short pointer = static_cast<unsigned short>(m_DriverInfo->GetDriverCommon().m_InitAddress - 5);
+        Utility::C64FileReader pointer_reader(*file, pointer);
+        Utility::C64FileReader auxilary_reader(*file, pointer_reader.ReadWord());
+        if (!m_DriverInfo->GetAuxilaryDataCollection().Load(auxilary_reader))
+            return;
+        const auto& music = m_DriverInfo->GetMusicData();
         m_Reader = std::make_unique<SongFileReader>(std::move(bytes), music.m_OrderListTrack1Address, music.m_OrderListSize,
                                                     music.m_Sequence00Address, music.m_SequenceSize);
     }
@@ -122,5 +128,10 @@ namespace TestSupport
         if (inRow < table.m_UsedRowCount)
             std::copy_n(table.m_Bytes.begin() + inRow * table.m_ColumnCount, table.m_ColumnCount, row.begin());
         return row;
+    }
+
+    std::string LoadedSong::RowText(int inKind, int inRow) const
+    {
+        return m_DriverInfo->GetAuxilaryDataCollection().GetTableText().GetText(m_Song.GetTableData(inKind).m_ID, inRow);
     }
 }

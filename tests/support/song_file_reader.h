@@ -4,6 +4,7 @@
 // independently of the data sources that wrote them, for checks in tests.
 
 #include "converter/qmr_interface.h"
+#include "runtime/editor/driver/driver_info.h"
 #include "support/test_platform.h"
 
 #include <array>
@@ -53,10 +54,13 @@ namespace TestSupport
 
         // A row of the table of a kind; rows past the used ones are all zero.
         std::vector<unsigned char> TableRow(int inKind, int inRow) const;
+        // The text the song file keeps for a row of the table of a kind.
+        std::string RowText(int inKind, int inRow) const;
 
     private:
         TestPlatform m_Platform;
         QMR::Interface m_Song;
         std::unique_ptr<SongFileReader> m_Reader;
+        std::shared_ptr<Editor::DriverInfo> m_DriverInfo;
     };
 }
