@@ -18,17 +18,25 @@ namespace Converter
         constexpr int ArpTable = 6;
         constexpr int TempoTable = 7;
 
+        // Command types of the driver's command table.
+        constexpr unsigned char SlideType = 0x00;
+        constexpr unsigned char VibratoType = 0x01;
+        constexpr unsigned char PortamentoType = 0x02;
+        constexpr unsigned char ArpeggioType = 0x03;
+        constexpr unsigned char NoteAdsrType = 0x08;
         constexpr unsigned char TempoCommandType = 0xfe;
         constexpr unsigned char TiedNote = 0x90;
         constexpr unsigned char HighestNote = 0x5d;
         constexpr int HighestSequence = 126;
         constexpr int FirstSpeedLimit = 0x1f;
 
+        // Every sample plays one sound: attack/decay 0, sustain 15 with release 6, flags 0x80,
+        // and filter, pulse and wave programs from row 0.
         const std::vector<unsigned char> InstrumentRow = { 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 };
 
-        // Vibrato depth byte by depth nibble: the driver shifts the semitone step right by it,
-        // so a deeper MOD vibrato takes a smaller shift; 8 and more would silence it, so the
-        // deepest nibbles all take the smallest shift.
+        // Vibrato depth byte by depth nibble: the driver shifts the semitone step right by it
+        // (8 or more: no vibrato), so deeper MOD vibratos take smaller shifts; depth 0 gives
+        // none, and the deepest nibbles, which would need shifts below 1, all take 1.
         constexpr unsigned char VibratoDepths[16] = { 0xf7, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x01,
                                                       0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01 };
 
@@ -48,7 +56,7 @@ namespace Converter
         }
 
         // A frequency speed of 30 per parameter step, as the two bytes of a 16-bit value.
-        std::vector<unsigned char> SpeedCommand(unsigned char inType, unsigned int inStep, bool inDownwards)
+        std::vector<unsigned char> PitchSpeedRow(unsigned char inType, unsigned int inStep, bool inDownwards)
         {
             const unsigned int speed = inDownwards ? 0x10000u - 30u * inStep : 30u * inStep;
             return { inType, static_cast<unsigned char>((speed >> 8) & 0xff), static_cast<unsigned char>(speed & 0xff) };
@@ -117,9 +125,9 @@ namespace Converter
         // Speed 6 until a first speed command says otherwise.
         m_Interface->EditTableRow(TempoTable, 0, { 0x05 });
         // Command 0 is held until the end, when it becomes a slide of speed 0 that stops slides.
-        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ 0x00, 0xff, 0xff });
+        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ SlideType, 0xff, 0xff });
         // Command 1 is an immediate portamento, which ends arpeggio and vibrato on the note.
-        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ 0x02, 0x80, 0x00 });
+        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ PortamentoType, 0x80, 0x00 });
         // The one waveform all instruments play, at wave index 0.
         m_Interface->AppendToTable(WaveTable, std::vector<std::vector<unsigned char>>{ { 0x11, 0x00 }, { 0x7f, 0x00 } });
     }
@@ -162,7 +170,7 @@ namespace Converter
 
     void SourceMod::Finish()
     {
-        m_Interface->EditTableRow(CommandTable, 0, { 0x00, 0x00, 0x00 });
+        m_Interface->EditTableRow(CommandTable, 0, { SlideType, 0x00, 0x00 });
         m_Roster.PrintModReport(std::cout, m_Module->GetPatternCount(), m_Interface->GetCount(CommandTable), m_NextSequence - 1);
 
         if (!m_Interface->PushAllDataToMemory(true))
@@ -209,7 +217,7 @@ namespace Converter
         if (cell.m_Effect != 0 || cell.m_Parameter != 0)
             AddToCommandRoster(cell.m_Effect);
 
-        unsigned char instrument = NoCommand;
+        unsigned char instrument = NoInstrument;
         if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
         {
             instrument = cell.m_Sample;
@@ -239,9 +247,10 @@ namespace Converter
         case 0x0:
             if (parameter != 0)
             {
+                // Base note, the two offsets, and 0x70 to loop back to the cluster's first row.
                 const int arpeggio = m_Interface->AppendToTable(ArpTable, std::vector<std::vector<unsigned char>>{
                     { 0x00 }, { static_cast<unsigned char>(parameter >> 4) }, { static_cast<unsigned char>(parameter & 0x0f) }, { 0x70 } });
-                PlaceCommand(inState, { 0x03, 0x00, static_cast<unsigned char>(arpeggio) });
+                PlaceCommand(inState, { ArpeggioType, 0x00, static_cast<unsigned char>(arpeggio) });
                 inState.m_EffectRunning = true;
                 return;
             }
@@ -266,7 +275,7 @@ namespace Converter
         {
             const unsigned char speed = parameter != 0 ? parameter : inState.m_EffectMemory;
             inState.m_EffectMemory = speed;
-            PlaceCommand(inState, SpeedCommand(0x02, speed, false));
+            PlaceCommand(inState, PitchSpeedRow(PortamentoType, speed, false));
             inState.m_EffectRunning = true;
             return;
         }
@@ -292,7 +301,7 @@ namespace Converter
     {
         if (inCell.m_Parameter != 0)
         {
-            PlaceCommand(inState, SpeedCommand(0x00, inCell.m_Parameter, inCell.m_Effect == 0x2));
+            PlaceCommand(inState, PitchSpeedRow(SlideType, inCell.m_Parameter, inCell.m_Effect == 0x2));
             inState.m_SlidePlaced = true;
             inState.m_EffectRunning = true;
             return;
@@ -312,7 +321,7 @@ namespace Converter
         const unsigned char speed = (inParameter >> 4) != 0 ? (inParameter >> 4) : (inState.m_EffectMemory >> 4);
         const unsigned char depth = (inParameter & 0x0f) != 0 ? (inParameter & 0x0f) : (inState.m_EffectMemory & 0x0f);
         inState.m_EffectMemory = static_cast<unsigned char>(16 * speed + depth);
-        PlaceCommand(inState, { 0x01, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth] });
+        PlaceCommand(inState, { VibratoType, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth] });
         inState.m_EffectRunning = true;
     }
 
@@ -331,7 +340,7 @@ namespace Converter
         }
         // Volumes 1 to 64 as sustain levels 0 to 15, with release 6.
         const unsigned char sustainRelease = static_cast<unsigned char>((((inParameter - 1) * 4) & 0xf0) + 0x06);
-        PlaceCommand(inState, { 0x08, 0x00, sustainRelease });
+        PlaceCommand(inState, { NoteAdsrType, 0x00, sustainRelease });
         inState.m_HoldNote = NoteGoesOn;
         inState.m_EffectRunning = false;
     }

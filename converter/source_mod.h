@@ -47,9 +47,10 @@ namespace Converter
             bool m_EffectRunning = false;
             bool m_SlidePlaced = false;
             unsigned char m_EffectMemory = 0;
-            unsigned char m_LastInstrument = NoCommand;
+            unsigned char m_LastInstrument = NoInstrument;
         };
 
+        static constexpr unsigned char NoInstrument = 0x80;
         static constexpr unsigned char NoCommand = 0x80;
         static constexpr unsigned char NoteGoesOn = 0x7e;
 

@@ -1,11 +1,14 @@
 #include "drivers/driver_symbols.h"
 #include "support/playback/core_player.h"
+#include "support/playback/frame_compare.h"
+#include "support/playback/sidplayfp_player.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace DriverTest
@@ -14,16 +17,27 @@ namespace DriverTest
     {
         constexpr std::size_t ThreeMinutes = 3 * 60 * 50;
 
-        // Converts a source with the tool in a fresh directory holding the committed driver
-        // and returns the path of the song file (empty when the run made none).
-        std::string Convert(const TestSupport::TempDirectory& inDirectory, const std::string& inSource)
+        struct ConvertedSong
         {
-            std::filesystem::create_directories(inDirectory.PathOf("drivers"));
-            std::filesystem::copy_file(CommittedDriverPath(), inDirectory.PathOf("drivers/qmrdriver11_00.prg"));
-            std::filesystem::copy_file(inSource, inDirectory.PathOf("source"));
-            TestSupport::RunProgram(QMR_CONVERTER_PATH, { "source", "song.qmr" }, inDirectory.GetPath());
-            const std::string song = inDirectory.PathOf("song.qmr");
-            return std::filesystem::exists(song) ? song : std::string();
+            Playback::SongImage m_Image;
+            Playback::DriverEntryPoints m_EntryPoints;
+        };
+
+        // Converts a source with the tool in a fresh directory holding the committed driver and
+        // opens the song file; a failing step fails the calling test and gives nothing.
+        std::optional<ConvertedSong> Convert(const std::string& inSource)
+        {
+            TestSupport::TempDirectory directory;
+            std::filesystem::create_directories(directory.PathOf("drivers"));
+            std::filesystem::copy_file(CommittedDriverPath(), directory.PathOf("drivers/qmrdriver11_00.prg"));
+            std::filesystem::copy_file(inSource, directory.PathOf("source"));
+            TestSupport::RunProgram(QMR_CONVERTER_PATH, { "source", "song.qmr" }, directory.GetPath());
+            const auto image = Playback::SongImage::FromPrgFile(directory.PathOf("song.qmr"));
+            const auto entryPoints = image ? Playback::ReadDriverEntryPoints(*image) : std::nullopt;
+            EXPECT_TRUE(entryPoints) << "no playable song file from " << inSource;
+            if (!entryPoints)
+                return std::nullopt;
+            return ConvertedSong{ *image, *entryPoints };
         }
 
         // Plays a converted song for three minutes in the test CPU: no fault, every update
@@ -31,14 +45,9 @@ namespace DriverTest
         void ExpectPlaysForThreeMinutes(const std::string& inSource)
         {
             SCOPED_TRACE(inSource);
-            TestSupport::TempDirectory directory;
-            const std::string song = Convert(directory, inSource);
-            ASSERT_FALSE(song.empty());
-            const auto image = Playback::SongImage::FromPrgFile(song);
-            ASSERT_TRUE(image);
-            const auto entry = Playback::ReadDriverEntryPoints(*image);
-            ASSERT_TRUE(entry);
-            const Playback::PlaybackRun run = Playback::PlayInCore(*image, *entry, ThreeMinutes);
+            const auto song = Convert(inSource);
+            ASSERT_TRUE(song);
+            const Playback::PlaybackRun run = Playback::PlayInCore(song->m_Image, song->m_EntryPoints, ThreeMinutes);
             ASSERT_TRUE(run.Completed()) << run.m_Failure;
             ASSERT_EQ(run.m_Frames.size(), ThreeMinutes);
             EXPECT_LT(run.WorstUpdateCycles(), 2500u);
@@ -59,4 +68,19 @@ namespace DriverTest
     {
         ExpectPlaysForThreeMinutes(std::string(QMR_SOURCE_DIR) + "/examples/demo.mod");
     }
+
+#ifdef QMR_HAVE_SIDPLAYFP
+    // A SID player plays the converted song as the test CPU does, frame for frame.
+    TEST(PlayerConversions, ConvertedExampleModulePlaysAlikeInASidPlayer)
+    {
+        const auto song = Convert(std::string(QMR_SOURCE_DIR) + "/examples/demo.mod");
+        ASSERT_TRUE(song);
+        const Playback::PlaybackRun core = Playback::PlayInCore(song->m_Image, song->m_EntryPoints, 250);
+        const Playback::PlaybackRun player = Playback::PlayInSidplayfp(song->m_Image, song->m_EntryPoints, 250);
+        ASSERT_TRUE(core.Completed()) << core.m_Failure;
+        ASSERT_TRUE(player.Completed()) << player.m_Failure;
+        const auto difference = Playback::FindFirstDifference(core.m_Frames, player.m_Frames);
+        EXPECT_FALSE(difference) << difference->m_Description;
+    }
+#endif
 }
