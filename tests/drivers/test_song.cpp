@@ -82,10 +82,7 @@ namespace DriverTest
         const DriverSymbols& symbols = DriverSymbols::OfBuiltDriver();
         return static_cast<std::uint16_t>(image.Byte(symbols["FreqLo"] + inNote) | image.Byte(symbols["FreqHi"] + inNote) << 8);
     }
-}
 
-namespace DriverTest
-{
     TestSong SongWithInstrument(std::uint8_t inFlags, std::uint8_t inFilterRow)
     {
         TestSong song;

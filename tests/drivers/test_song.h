@@ -57,10 +57,7 @@ namespace DriverTest
 
     // PAL frequency register value of a note index (0 = C-0), read from the driver's table.
     std::uint16_t NoteFrequency(int inNote);
-}
 
-namespace DriverTest
-{
     // Instrument 1 of the playback tests: AD $09, SR $A0, no flags; wave rows 1 to 3 play $41,
     // then $21 and halt; pulse row 0 sets $800. inFlags and inFilterRow fill the flag columns.
     TestSong SongWithInstrument(std::uint8_t inFlags = 0, std::uint8_t inFilterRow = 0);
