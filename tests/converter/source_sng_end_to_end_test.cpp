@@ -246,6 +246,15 @@ namespace
         ExpectFailure(Run(CutAt(too_long, too_long.SectionOffsets()[SngBuilder::FilterTable] - 1)), Truncated, "16 rows, cut");
     }
 
+    TEST_F(SngEndToEndTest, TheDemoSongIsWhatItsScriptWrites)
+    {
+        const std::string fresh = m_Work.PathOf("demo.sng");
+        const TestSupport::ProgramOutcome outcome =
+            TestSupport::RunProgram("/usr/bin/env", { "python3", std::string(QMR_SOURCE_DIR) + "/scripts/make_demo_sng.py", fresh });
+        ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+        EXPECT_EQ(TestSupport::ReadWholeFile(fresh), TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng"));
+    }
+
     TEST_F(SngEndToEndTest, TheDemoSongConvertsAndLoadsBack)
     {
         const Bytes demo = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng");
