@@ -246,6 +246,15 @@ namespace
         ExpectFailure(Run(CutAt(too_long, too_long.SectionOffsets()[SngBuilder::FilterTable] - 1)), Truncated, "16 rows, cut");
     }
 
+    TEST_F(SngEndToEndTest, TheDemoSongIsWhatItsScriptWrites)
+    {
+        const std::string fresh = m_Work.PathOf("demo.sng");
+        const TestSupport::ProgramOutcome outcome =
+            TestSupport::RunProgram("/usr/bin/env", { "python3", std::string(QMR_SOURCE_DIR) + "/scripts/make_demo_sng.py", fresh });
+        ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+        EXPECT_EQ(TestSupport::ReadWholeFile(fresh), TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng"));
+    }
+
     TEST_F(SngEndToEndTest, TheDemoSongConvertsAndLoadsBack)
     {
         const Bytes demo = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng");
@@ -254,10 +263,13 @@ namespace
 
         EXPECT_EQ(outcome.m_ExitStatus, 0);
         EXPECT_EQ(outcome.m_Errors, "WARNING: SNG command F03-F7F (Additional tempo changes) is not supported by the QMR driver.\n");
-        EXPECT_THAT(AfterBanner(outcome.m_Output), testing::StartsWith(Converting() + "First tempo command with speed 6 set as speed 5 in the \"Tempo\" table.\n"
-                                                                                      "\n  GT2 commands used:       1xx 2xx 3xx 4xx 5xy 6xy 8xx Axx Fxx \n"
-                                                                                      "  QMR commands allocated:  "));
-        EXPECT_THAT(outcome.m_Output, testing::EndsWith("\nSaved \"demo.qmr\" file.\n"));
+        // Rows 0 to 4 are the reserved row, the three speed rows and the tie; 5 to 11 the vibrato,
+        // portamento, slide down, filter, two envelope and wave commands.
+        const std::string report = "First tempo command with speed 6 set as speed 5 in the \"Tempo\" table.\n"
+                                   "\n  GT2 commands used:       1xx 2xx 3xx 4xx 5xy 6xy 8xx Axx Fxx \n"
+                                   "  QMR commands allocated:  12\n"
+                                   "\nSaved \"demo.qmr\" file.\n";
+        EXPECT_EQ(AfterBanner(outcome.m_Output), Converting() + report);
 
         const TestSupport::LoadedSong song(m_Work.PathOf("demo.qmr"));
         ASSERT_TRUE(song.IsLoaded());
