@@ -176,15 +176,20 @@ namespace Converter
             EndTruncated();
 
         // Source row k is written as row k behind the stop row 0.
+        EndUnlessRowsFit(inKind, table.m_RowCount + 1);
+        return table;
+    }
+
+    void SourceSng::EndUnlessRowsFit(int inKind, int inRowCount) const
+    {
         m_Interface->IsTableSupported(inKind, true);
         const QMR::Interface::TableData table_data = m_Interface->GetTableData(inKind);
-        if (table.m_RowCount + 1 > table_data.m_RowCount)
-        {
-            std::cerr << "\nSong is too complex; exceeded the " << table_data.m_RowCount << " rows available in the \"" << table_data.m_Name
-                      << "\" table." << std::endl;
-            Utility::EndFailedRun();
-        }
-        return table;
+        if (inRowCount <= table_data.m_RowCount)
+            return;
+
+        std::cerr << "\nSong is too complex; exceeded the " << table_data.m_RowCount << " rows available in the \"" << table_data.m_Name
+                  << "\" table." << std::endl;
+        Utility::EndFailedRun();
     }
 
     void SourceSng::ConvertWaveTable(SngSong& inSong)
@@ -302,6 +307,8 @@ namespace Converter
             EndTruncated();
         if (table.m_RowCount > MaxSpeedRowCount)
             EndWithError("\nERROR: Song is too complex; exceeded the 64 available commands for Quenmar.");
+        // Speed row j is written as command row j, and the tie command follows the last of them.
+        EndUnlessRowsFit(CommandTable, table.m_RowCount + 2);
 
         m_Speeds.assign(1, { 0, 0 });
         for (int row = 1; row <= table.m_RowCount; ++row)
