@@ -7,7 +7,7 @@
 #include "utils/run_end.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iomanip>
 #include <iostream>
 
 namespace Converter
@@ -160,10 +160,8 @@ namespace Converter
                                         record[PulsePointerByte], record[WavePointerByte] });
             if (record[VibratoByte] != 0)
             {
-                char digits[3];
-                std::snprintf(digits, sizeof(digits), "%02X", number);
-                std::cerr << "Ignored vibrato set directly in GT2 instrument $" << digits << "; please use QMR command $01 instead."
-                          << std::endl;
+                std::cerr << "Ignored vibrato set directly in GT2 instrument $" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+                          << number << std::dec << std::nouppercase << std::setfill(' ') << "; please use QMR command $01 instead." << std::endl;
             }
             const char* name = reinterpret_cast<const char*>(record + SngInstruments::NameOffset);
             m_Interface->EditTableRowText(InstrumentTable, number, std::string(name, SngInstruments::NameSize));
