@@ -71,7 +71,10 @@ EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument, 0: none
 EventTied               !fill TRACK_COUNT, 0    ; the duration byte, 0: none; bit 4: tied
 EventNote               !fill TRACK_COUNT, 0
 
+NextWorkTrack           !byte 0         ; next track whose work of the next update is due, $FF: none
+
 ; Scratch bytes of one update.
+WorkUnits               !byte 0         ; events started or decoded ahead in this update
 EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its note
 SearchBudget            !byte 0
 CommandIndex            !byte 0
