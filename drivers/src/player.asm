@@ -61,9 +61,12 @@ SEQUENCE_END            = $7f
 NOTE_HOLD               = $7e
 ORDER_END               = $fe           ; $FF loops to the position in the next byte
 NO_TRANSPOSITION        = $a0
-; Event bytes $A0 + instrument and $C0 + command index the tables from below their start.
-INSTRUMENT_BYTE         = $a0
+; Packed event bytes: $C0 + command, $A0 + instrument, $80 + duration ($90 + duration: tied),
+; note. The first two index the tables from below their start.
 COMMAND_BYTE            = $c0
+INSTRUMENT_BYTE         = $a0
+TIED_DURATION_BYTE      = $90
+DURATION_BYTE           = $80
 HIGHEST_NOTE            = NOTE_COUNT - 1
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
 EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits
@@ -98,7 +101,7 @@ COMMAND_DEMO_FLAG       = 15
 ; ---------------------------------------------------------------------------------------------
         !zone Init
 ; Init: A = Init table row. Silences the SID and sets every track to the start of its order
-; list; the first row plays on the next update.
+; list; the first row plays on the next update (its first tracks are started already).
 Init
         and #INIT_ROWS - 1
         tay
@@ -127,11 +130,11 @@ Init
         jsr DecodeEvent
         dex
         bpl -
-        lda #TRACK_COUNT - 1
-        sta NextWorkTrack
         lda #$80
         sta PlayState
-        rts
+        lda #0                          ; the first row's work begins now, as after an update
+        sta WorkUnits
+        jmp EarlyWork
 
 ; ---------------------------------------------------------------------------------------------
         !zone Stop
@@ -246,9 +249,10 @@ NextTempo
 NextEvent
         lda TrackFlags,x
         bmi .none
-        lda TrackSequenceLow,x
+        ldy TrackSequenceIndex,x
+        lda SequencePointersLow,y
         sta SequencePointer
-        lda TrackSequenceHigh,x
+        lda SequencePointersHigh,y
         sta SequencePointer + 1
         ldy TrackSequenceCursor,x
         lda (SequencePointer),y
@@ -297,10 +301,8 @@ NextSequence
         ldy TrackSequenceIndex,x
         lda SequencePointersLow,y
         sta SequencePointer
-        sta TrackSequenceLow,x
         lda SequencePointersHigh,y
         sta SequencePointer + 1
-        sta TrackSequenceHigh,x
         ldy #0
         tya
         sta TrackSequenceCursor,x
@@ -323,35 +325,32 @@ NextSequence
 DecodeEvent
         jsr NextEvent
         bcs .return
-        lda #0
-        sta EventCommand,x
-        sta EventInstrument,x
-        sta EventTied,x
         lda (SequencePointer),y
-        cmp #$c0
-        bcc +
         sta EventCommand,x
+        cmp #COMMAND_BYTE
+        bcc +
         iny
         lda (SequencePointer),y
-+       cmp #$a0
++       sta EventInstrument,x
+        cmp #INSTRUMENT_BYTE
         bcc +
-        sta EventInstrument,x
         iny
         lda (SequencePointer),y
-+       cmp #$80
-        bcc +
-        sta EventTied,x
-        and #$10
-        beq .untied
++       sta EventTied,x
+        cmp #DURATION_BYTE
+        bcc .note
+        cmp #TIED_DURATION_BYTE
+        bcc .untied
         lda #0                          ; a tie wins over an instrument byte
         sta EventInstrument,x
-.untied
         lda EventTied,x
+.untied
         and #$0f
         sta TrackDuration,x
         iny
         lda (SequencePointer),y
-+       sta EventNote,x
+.note
+        sta EventNote,x
         iny
         tya
         sta TrackSequenceCursor,x
@@ -411,7 +410,8 @@ TrackRow
         sta EventStartsPitch
         lda #!FLAG_DECODED & $ff
         ldy EventInstrument,x
-        beq +
+        cpy #INSTRUMENT_BYTE
+        bcc +
         tya
         sta TrackInstrument,x           ; the instrument ends a persistent ADSR
         lda #!(FLAG_DECODED | FLAG_PERSISTENT_ADSR) & $ff
@@ -423,7 +423,8 @@ TrackRow
         sta TrackGateMask,x
 .command
         lda EventCommand,x
-        beq .return
+        cmp #COMMAND_BYTE
+        bcc .return
         jmp StartCommand
 .note
         cmp #NOTE_HOLD
@@ -432,10 +433,10 @@ TrackRow
         adc TrackTranspose,x
         +Saturate
         sta TrackNote,x
-        +EndContinuousCommand
         lda EventTied,x
-        and #$10
-        bne .tied
+        cmp #TIED_DURATION_BYTE
+        +EndContinuousCommand           ; keeps the carry
+        bcs .tied
         sta TrackWaveNote,x             ; A = 0
         sta TrackPulseCount,x
         lda #GATE_ON
@@ -475,7 +476,8 @@ TrackRow
         jmp .programs
 .tied
         lda EventCommand,x
-        beq .jump
+        cmp #COMMAND_BYTE
+        bcc .jump
         tay
         lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_PORTAMENTO
@@ -646,14 +648,14 @@ HardRestartLookAhead
         cmp #NOTE_HOLD
         bcs .return
         lda EventTied,x
-        and #$10
-        bne .return
-        lda EventInstrument,x
-        bne +
-        lda TrackInstrument,x
+        cmp #TIED_DURATION_BYTE
+        bcs .return
+        ldy EventInstrument,x
+        cpy #INSTRUMENT_BYTE
+        bcs +
+        ldy TrackInstrument,x
         beq .return
-+       tay
-        lda InstrumentFlags - INSTRUMENT_BYTE,y
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
         and #HR_ROWS - 1
         tay
