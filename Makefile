@@ -6,17 +6,12 @@ DEMO_SONGS := examples/demo.mod examples/demo.sng
 
 .PHONY: demo test deps build install
 
-# Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr).
-# An example that is not there yet only shows what the tool prints; a present one must convert.
+# Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr); a failed conversion fails the target.
 demo: build
 	@for song in $(DEMO_SONGS); do \
 	  out="$(BUILD_DIR)/$$(basename "$$song" | tr . _).qmr"; \
 	  echo "== $$song -> $$out"; \
-	  if [ -f "$$song" ]; then \
-	    ./$(BUILD_DIR)/QMRConverter "$$song" "$$out" || exit 1; \
-	  else \
-	    ./$(BUILD_DIR)/QMRConverter "$$song" "$$out" || echo "(no $$song yet: the tool ended with status $$?)"; \
-	  fi; \
+	  ./$(BUILD_DIR)/QMRConverter "$$song" "$$out" || exit 1; \
 	done
 
 test: build

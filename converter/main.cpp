@@ -1,5 +1,6 @@
 #include "converter/command_line.h"
 #include "converter/driver_location.h"
+#include "converter/driver_requirements.h"
 #include "converter/misc.h"
 #include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
@@ -73,7 +74,7 @@ int main(int inArgumentCount, char* inArguments[])
     const std::unique_ptr<Foundation::PlatformSDLLinux> platform = CreatePlatform(inArgumentCount, inArguments);
     QMR::Interface songInterface(platform.get());
     Converter::Misc misc(&songInterface, true);
-    if (!songInterface.LoadFile(Converter::DriverLocation()))
+    if (!songInterface.LoadFile(Converter::DriverLocation()) || !Converter::DriverRequirements::AreMetBy(songInterface))
         Fail("ERROR: Driver failed to load.");
 
     if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))

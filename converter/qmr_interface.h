@@ -104,6 +104,7 @@ namespace QMR
         // Driver loading and details
         bool LoadFile(const std::string& inFileName);
         std::string GetDriverName() const;
+        const DriverDetails& GetDriverDetails() const { return m_DriverDetails; }
         TableData GetTableData(int inKind) const;
 
         // Tables

@@ -7,7 +7,7 @@
 #include "utils/run_end.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iomanip>
 #include <iostream>
 
 namespace Converter
@@ -160,10 +160,8 @@ namespace Converter
                                         record[PulsePointerByte], record[WavePointerByte] });
             if (record[VibratoByte] != 0)
             {
-                char digits[3];
-                std::snprintf(digits, sizeof(digits), "%02X", number);
-                std::cerr << "Ignored vibrato set directly in GT2 instrument $" << digits << "; please use QMR command $01 instead."
-                          << std::endl;
+                std::cerr << "Ignored vibrato set directly in GT2 instrument $" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+                          << number << std::dec << std::nouppercase << std::setfill(' ') << "; please use QMR command $01 instead." << std::endl;
             }
             const char* name = reinterpret_cast<const char*>(record + SngInstruments::NameOffset);
             m_Interface->EditTableRowText(InstrumentTable, number, std::string(name, SngInstruments::NameSize));
@@ -178,15 +176,20 @@ namespace Converter
             EndTruncated();
 
         // Source row k is written as row k behind the stop row 0.
+        EndUnlessRowsFit(inKind, table.m_RowCount + 1);
+        return table;
+    }
+
+    void SourceSng::EndUnlessRowsFit(int inKind, int inRowCount) const
+    {
         m_Interface->IsTableSupported(inKind, true);
         const QMR::Interface::TableData table_data = m_Interface->GetTableData(inKind);
-        if (table.m_RowCount + 1 > table_data.m_RowCount)
-        {
-            std::cerr << "\nSong is too complex; exceeded the " << table_data.m_RowCount << " rows available in the \"" << table_data.m_Name
-                      << "\" table." << std::endl;
-            Utility::EndFailedRun();
-        }
-        return table;
+        if (inRowCount <= table_data.m_RowCount)
+            return;
+
+        std::cerr << "\nSong is too complex; exceeded the " << table_data.m_RowCount << " rows available in the \"" << table_data.m_Name
+                  << "\" table." << std::endl;
+        Utility::EndFailedRun();
     }
 
     void SourceSng::ConvertWaveTable(SngSong& inSong)
@@ -304,6 +307,8 @@ namespace Converter
             EndTruncated();
         if (table.m_RowCount > MaxSpeedRowCount)
             EndWithError("\nERROR: Song is too complex; exceeded the 64 available commands for Quenmar.");
+        // Speed row j is written as command row j, and the tie command follows the last of them.
+        EndUnlessRowsFit(CommandTable, table.m_RowCount + 2);
 
         m_Speeds.assign(1, { 0, 0 });
         for (int row = 1; row <= table.m_RowCount; ++row)

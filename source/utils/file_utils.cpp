@@ -106,9 +106,11 @@ namespace Utility
         QMR_ASSERT(inData != nullptr || inDataSize == 0);
 
         const std::string destination = ResolvedDestination(inFileName);
-        const std::string suffix = ".XXXXXX";
-        std::vector<char> temporaryName(destination.begin(), destination.end());
-        temporaryName.insert(temporaryName.end(), suffix.begin(), suffix.end());
+        // The temporary file lies in the destination's directory, so that renaming it is atomic,
+        // and has a short name of its own, so that a long destination name still fits.
+        const std::filesystem::path directory = std::filesystem::path(destination).parent_path();
+        const std::string pattern = (directory.empty() ? std::filesystem::path(".") : directory).string() + "/.qmr-save-XXXXXX";
+        std::vector<char> temporaryName(pattern.begin(), pattern.end());
         temporaryName.push_back('\0');
 
         const mode_t mode = DestinationMode(destination);

@@ -397,4 +397,27 @@ namespace
             DriverPlacementCase { "WorkingDirectoryFirst", { { "work", false }, { "bin", true } }, false },
             DriverPlacementCase { "Nowhere", {}, false }),
         [](const testing::TestParamInfo<DriverPlacementCase>& inInfo) { return std::string(inInfo.param.m_Name); });
+
+    // Both options shape a MOD conversion; a GoatTracker 2 song takes neither (its converter
+    // is handed the transposition and leaves it unused).
+    TEST_F(ConverterRun, OptionsReachTheConverterOfTheirFormat)
+    {
+        const auto convert = [this](const std::string& inExample, const std::string& inOption) {
+            const std::string source = std::string(QMR_SOURCE_DIR) + "/examples/" + inExample;
+            const std::string destination = m_Work.PathOf(inExample + inOption.substr(1, 1) + inOption.substr(3) + ".qmr");
+            const TestSupport::ProgramOutcome outcome = Run({ inOption, source, destination });
+            EXPECT_EQ(outcome.m_ExitStatus, 0) << inExample << " " << inOption << ": " << outcome.m_Errors;
+            return TestSupport::ReadWholeFile(destination);
+        };
+
+        const Bytes song = convert("demo.sng", "/l:4");
+        ASSERT_FALSE(song.empty());
+        EXPECT_EQ(convert("demo.sng", "/l:1"), song);
+        EXPECT_EQ(convert("demo.sng", "/t:12"), song);
+
+        const Bytes module = convert("demo.mod", "/l:4");
+        ASSERT_FALSE(module.empty());
+        EXPECT_NE(convert("demo.mod", "/l:1"), module);
+        EXPECT_NE(convert("demo.mod", "/t:12"), module);
+    }
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/mod_builder.h"
 #include "support/mod_conversion.h"
+#include "support/program_run.h"
 #include "support/temp_directory.h"
 
 // What a MOD conversion prints, how it ends, and what it does with damaged modules.
@@ -98,6 +100,33 @@ namespace
                   "WARNING: MOD command 9xx (Set sample offset) is not supported by the converter.\n");
         EXPECT_NE(run.Output().find("  MOD commands used:      5xy 6xy 7xy 8xx 9xx Axy Exy Fxx \n"), std::string::npos) << run.Output();
         EXPECT_EQ(run.ExitStatus(), 0);
+    }
+
+    TEST(ModRun, MessagesOfBothStreamsComeInTheOrderTheyAreMade)
+    {
+        // Row 0: a speed the driver has no command for, taken as the first speed; row 1: a break
+        // in channel 3; channel 2 (the second track) holds a dropped volume slide.
+        ModBuilder module;
+        module.SetSong({ 0, 0 }).SetEffect(0, 0, 0, 0xf, 0x06).SetEffect(0, 0, 1, 0xa, 0x01).SetEffect(0, 1, 2, 0xd, 0x00);
+        const TestSupport::TempDirectory work;
+        std::filesystem::create_directories(work.PathOf("drivers"));
+        std::filesystem::copy_file(std::string(QMR_SOURCE_DIR) + "/drivers/qmrdriver11_00.prg", work.PathOf("drivers/qmrdriver11_00.prg"));
+        work.WriteFile("song.mod", module.Build());
+
+        const TestSupport::ProgramOutcome outcome =
+            TestSupport::RunProgram("/bin/sh", { "-c", "exec \"$0\" song.mod 2>&1", QMR_CONVERTER_PATH }, work.GetPath());
+        const std::string banner = "Converts other source files to QMR for use by Quenmar.\n\n";
+        const std::size_t start = outcome.m_Output.find(banner);
+        ASSERT_NE(start, std::string::npos) << outcome.m_Output;
+
+        EXPECT_EQ(outcome.m_Output.substr(start + banner.size()),
+                  Start() + DefaultChannels + NotTransposed +
+                  "WARNING: This driver does not have a \"Tempo\" command.\n"
+                  "First MOD speed 6 command set as speed 5 in the \"Tempo\" table.\n"
+                  "NOTE: The Bxx and Dxx commands only cut their sequence shorter in QMR.\n"
+                  "WARNING: MOD command Axx (Volume slide) is not supported by the converter.\n" +
+                  Report("Axy Dxx Fxx ", 1, 2, 6) + Saved);
+        EXPECT_EQ(outcome.m_ExitStatus, 0);
     }
 
     struct SpeedCase

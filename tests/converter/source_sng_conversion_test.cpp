@@ -152,6 +152,23 @@ namespace
         EXPECT_EQ(song.m_Errors, "Ignored vibrato set directly in GT2 instrument $03; please use QMR command $01 instead.\n");
     }
 
+    TEST_F(SngConversionTest, VibratoNoticesNameTheInstrumentInHexadecimal)
+    {
+        SngBuilder builder;
+        for (int number = 1; number <= 31; ++number)
+        {
+            SngInstrument instrument;
+            // Byte 5 alone gives no notice; byte 6 does.
+            instrument.m_VibratoSpeed = number == 5 ? 0x11 : 0;
+            instrument.m_VibratoDelay = number == 3 || number == 12 || number == 31 ? 0x20 : 0;
+            builder.Instrument(instrument);
+        }
+        const Converted song = Convert(builder);
+        EXPECT_EQ(song.m_Errors, "Ignored vibrato set directly in GT2 instrument $03; please use QMR command $01 instead.\n"
+                                 "Ignored vibrato set directly in GT2 instrument $0C; please use QMR command $01 instead.\n"
+                                 "Ignored vibrato set directly in GT2 instrument $1F; please use QMR command $01 instead.\n");
+    }
+
     TEST_F(SngConversionTest, WaveRowsBecomeWaveformAndNoteRows)
     {
         SngBuilder builder;

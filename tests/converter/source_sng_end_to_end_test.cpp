@@ -246,6 +246,15 @@ namespace
         ExpectFailure(Run(CutAt(too_long, too_long.SectionOffsets()[SngBuilder::FilterTable] - 1)), Truncated, "16 rows, cut");
     }
 
+    TEST_F(SngEndToEndTest, TheDemoSongIsWhatItsScriptWrites)
+    {
+        const std::string fresh = m_Work.PathOf("demo.sng");
+        const TestSupport::ProgramOutcome outcome =
+            TestSupport::RunProgram("/usr/bin/env", { "python3", std::string(QMR_SOURCE_DIR) + "/scripts/make_demo_sng.py", fresh });
+        ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+        EXPECT_EQ(TestSupport::ReadWholeFile(fresh), TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng"));
+    }
+
     TEST_F(SngEndToEndTest, TheDemoSongConvertsAndLoadsBack)
     {
         const Bytes demo = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng");
@@ -254,10 +263,13 @@ namespace
 
         EXPECT_EQ(outcome.m_ExitStatus, 0);
         EXPECT_EQ(outcome.m_Errors, "WARNING: SNG command F03-F7F (Additional tempo changes) is not supported by the QMR driver.\n");
-        EXPECT_THAT(AfterBanner(outcome.m_Output), testing::StartsWith(Converting() + "First tempo command with speed 6 set as speed 5 in the \"Tempo\" table.\n"
-                                                                                      "\n  GT2 commands used:       1xx 2xx 3xx 4xx 5xy 6xy 8xx Axx Fxx \n"
-                                                                                      "  QMR commands allocated:  "));
-        EXPECT_THAT(outcome.m_Output, testing::EndsWith("\nSaved \"demo.qmr\" file.\n"));
+        // Rows 0 to 4 are the reserved row, the three speed rows and the tie; 5 to 11 the vibrato,
+        // portamento, slide down, filter, two envelope and wave commands.
+        const std::string report = "First tempo command with speed 6 set as speed 5 in the \"Tempo\" table.\n"
+                                   "\n  GT2 commands used:       1xx 2xx 3xx 4xx 5xy 6xy 8xx Axx Fxx \n"
+                                   "  QMR commands allocated:  12\n"
+                                   "\nSaved \"demo.qmr\" file.\n";
+        EXPECT_EQ(AfterBanner(outcome.m_Output), Converting() + report);
 
         const TestSupport::LoadedSong song(m_Work.PathOf("demo.qmr"));
         ASSERT_TRUE(song.IsLoaded());
@@ -268,6 +280,45 @@ namespace
             EXPECT_EQ(song.GetReader().Sequence(sequence).size(), 16u) << sequence;
         EXPECT_EQ(song.TableRow(0, 3), (Bytes{ 0x88, 0xaa, 0x50, 0x01, 0x06, 0x05 }));
         EXPECT_EQ(song.TableRow(7, 0), Bytes{ 0x05 });
+    }
+
+    TEST_F(SngEndToEndTest, DamagedSongsConvertOrStopWithOneMessage)
+    {
+        const Bytes demo = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/examples/demo.sng");
+        ASSERT_GT(demo.size(), 101u);
+        const std::vector<std::string> endings = { Truncated, TooManyInstruments, TooManyCommands, TooManySequences, TooManyCommandRows,
+                                                   "\nERROR: Could not pack the data before saving it." };
+
+        // Bytes behind the header changed at random, and every other file cut short somewhere
+        // (a fixed seed, so that every run tries the same files).
+        unsigned int seed = 12345;
+        const auto next = [&seed](unsigned int inRange) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % inRange;
+        };
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            Bytes song = demo;
+            for (unsigned int change = 0, count = 1 + next(12); change < count; ++change)
+                song[100 + next(static_cast<unsigned int>(song.size() - 100))] = static_cast<unsigned char>(next(256));
+            if (attempt % 2 == 1)
+                song.resize(4 + next(static_cast<unsigned int>(song.size() - 4)));
+            fs::remove(m_Work.PathOf("song.qmr"));
+            const TestSupport::ProgramOutcome outcome = Run(song);
+
+            const std::string name = "attempt " + std::to_string(attempt);
+            if (outcome.m_ExitStatus == 0)
+            {
+                EXPECT_THAT(outcome.m_Output, testing::EndsWith("\nSaved \"song.qmr\" file.\n")) << name;
+                EXPECT_TRUE(TestSupport::LoadedSong(m_Work.PathOf("song.qmr")).IsLoaded()) << name;
+                continue;
+            }
+            EXPECT_EQ(outcome.m_ExitStatus, 1) << name << ": " << outcome.m_Errors;
+            EXPECT_TRUE(std::any_of(endings.begin(), endings.end(), [&](const std::string& inEnding) {
+                return outcome.m_Errors.size() >= inEnding.size() && outcome.m_Errors.compare(outcome.m_Errors.size() - inEnding.size(), inEnding.size(), inEnding) == 0;
+            })) << name << ": " << outcome.m_Errors;
+            EXPECT_FALSE(IsSaved()) << name;
+        }
     }
 
     // The first subtune of a GoatTracker 2 song as the tool must convert it, read independently.

@@ -21,11 +21,11 @@ namespace
     constexpr std::size_t ThreeMinutesOfFrames = 9000;
     constexpr std::size_t CrossCheckFrames = 250;
 
-    // The song sources of the project's examples.
+    // The song sources of the project's examples and of the GoatTracker 2 package's examples.
     std::vector<std::string> SourceFiles()
     {
         std::vector<std::string> files;
-        for (const std::string directory : {std::string(QMR_SOURCE_DIR "/examples")})
+        for (const std::string directory : {std::string(QMR_SOURCE_DIR "/examples"), std::string("/usr/share/doc/goattracker/examples")})
         {
             DIR* listing = opendir(directory.c_str());
             if (listing == nullptr)
@@ -54,11 +54,15 @@ namespace
     class ConvertedSong : public testing::TestWithParam<std::string>
     {
     protected:
-        // Converts the source with the real tool and driver into the test's directory.
+        // Converts the source with the real tool and driver into the test's directory. A song that
+        // needs more than the driver has is refused without a song file; there is nothing to play.
         void SetUp() override
         {
             const std::string destination = m_Directory.PathOf("song.qmr");
             const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram(QMR_CONVERTER_PATH, {GetParam(), destination}, QMR_SOURCE_DIR);
+            const bool tooComplex = outcome.m_Errors.find("Song is too complex") != std::string::npos;
+            if (tooComplex && outcome.m_ExitStatus == 1 && m_Directory.ListNames().empty())
+                GTEST_SKIP() << outcome.m_Errors.substr(outcome.m_Errors.find("Song is too complex"));
             ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
             const auto song = SongImage::FromPrgFile(destination);
             ASSERT_TRUE(song) << "no song file";

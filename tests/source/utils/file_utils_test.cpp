@@ -4,6 +4,7 @@
 #include "utils/c64file.h"
 #include "utils/file_utils.h"
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -162,6 +163,26 @@ namespace
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(TestSupport::ReadWholeFile(target), content);
         EXPECT_EQ(directory.ListNames(), (std::vector<std::string> { "link.qmr", "songs" }));
+    }
+
+    TEST(WriteFile, NameOfTheLongestLengthIsWritten)
+    {
+        TestSupport::TempDirectory directory;
+        const std::string name(NAME_MAX, 'n');
+        const Bytes content = Pattern(10);
+        ASSERT_TRUE(Utility::WriteFile(directory.PathOf(name), content.data(), 10));
+        EXPECT_EQ(TestSupport::ReadWholeFile(directory.PathOf(name)), content);
+        EXPECT_EQ(directory.ListNames(), std::vector<std::string> { name });
+    }
+
+    TEST(WriteFile, RelativeNameIsWrittenInTheWorkingDirectory)
+    {
+        TestSupport::TempDirectory directory;
+        const TestSupport::CurrentDirectoryChange inDirectory(directory.GetPath());
+        const Bytes content = Pattern(10);
+        ASSERT_TRUE(Utility::WriteFile("out.qmr", content.data(), 10));
+        EXPECT_EQ(TestSupport::ReadWholeFile(directory.PathOf("out.qmr")), content);
+        EXPECT_EQ(directory.ListNames(), std::vector<std::string> { "out.qmr" });
     }
 
     TEST(WriteFile, MissingDirectoryFails)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The part of the platform that SDL2 provides on every host: mutex creation. The storage
-// queries are left to the host-specific platform.
+// queries are left to the platform of each host system.
 #include "foundation/platform/iplatform.h"
 
 namespace Foundation

@@ -1,0 +1,57 @@
+#include "converter/driver_requirements.h"
+
+#include "converter/qmr_interface.h"
+
+namespace Converter
+{
+    namespace
+    {
+        constexpr unsigned short AnyRowCount = 0xffff;
+
+        struct TableRequirement
+        {
+            int m_Kind;
+            unsigned short m_ColumnCount;
+            unsigned short m_MinRowCount;
+            unsigned short m_MaxRowCount;
+        };
+
+        // Rows are written with exactly this many bytes. Instruments 1 to 31 are written by
+        // number; commands 0 and 1 always exist and an event's command index must stay below
+        // 0x40; the tempo is written to row 0. Other row limits are checked as the rows are added.
+        constexpr TableRequirement TableRequirements[] = {
+            { QMR::Interface::InstrumentsKind, 6, 32, AnyRowCount },
+            { QMR::Interface::CommandsKind, 3, 2, 64 },
+            { 2, 2, 0, AnyRowCount },  // "Wave"
+            { 3, 3, 0, AnyRowCount },  // "Pulse"
+            { 4, 3, 0, AnyRowCount },  // "Filter"
+            { 5, 2, 0, AnyRowCount },  // "HR"
+            { 6, 1, 0, AnyRowCount },  // "Arp"
+            { 7, 1, 1, AnyRowCount },  // "Tempo"
+            { 8, 2, 0, AnyRowCount },  // "Init"
+        };
+
+        bool IsMetBy(const TableRequirement& inRequirement, const QMR::Interface& inInterface)
+        {
+            if (!inInterface.IsTableSupported(inRequirement.m_Kind, false))
+                return true;
+            const QMR::Interface::TableData table = inInterface.GetTableData(inRequirement.m_Kind);
+            return table.m_ColumnCount == inRequirement.m_ColumnCount && table.m_RowCount >= inRequirement.m_MinRowCount
+                && table.m_RowCount <= inRequirement.m_MaxRowCount;
+        }
+    }
+
+    bool DriverRequirements::AreMetBy(const QMR::Interface& inInterface)
+    {
+        const QMR::Interface::DriverDetails& details = inInterface.GetDriverDetails();
+        if (details.m_TrackCount < MinTrackCount || details.m_SequenceCount < MinSequenceCount)
+            return false;
+
+        for (const TableRequirement& requirement : TableRequirements)
+        {
+            if (!IsMetBy(requirement, inInterface))
+                return false;
+        }
+        return true;
+    }
+}

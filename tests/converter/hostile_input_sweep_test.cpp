@@ -1,0 +1,255 @@
+#include "support/checked_run.h"
+#include "support/mod_builder.h"
+#include "support/sng_builder.h"
+#include "support/temp_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// Damaged sources and damaged drivers run through the tool: every run must end soundly (see
+// RunChecked), whichever way it ends.
+namespace
+{
+    using TestSupport::Bytes;
+    using Variant = std::pair<std::string, Bytes>;
+
+    const std::string SourceDirectory = QMR_SOURCE_DIR;
+    const Bytes ShippedDriver = TestSupport::ReadWholeFile(SourceDirectory + "/drivers/qmrdriver11_00.prg");
+
+    // Collects named damaged copies of one file.
+    class Variants
+    {
+    public:
+        Variants(std::string inName, Bytes inOriginal, unsigned int inSeed)
+            : m_Name(std::move(inName))
+            , m_Original(std::move(inOriginal))
+            , m_Random(inSeed)
+        {
+        }
+
+        // The file cut to each length shorter than it, and to some random lengths.
+        void AddCuts(std::vector<std::size_t> inLengths, int inRandomCount)
+        {
+            for (int cut = 0; cut < inRandomCount; ++cut)
+                inLengths.push_back(std::uniform_int_distribution<std::size_t>(0, m_Original.size() - 1)(m_Random));
+            std::sort(inLengths.begin(), inLengths.end());
+            inLengths.erase(std::unique(inLengths.begin(), inLengths.end()), inLengths.end());
+            for (std::size_t length : inLengths)
+            {
+                if (length < m_Original.size())
+                    Add("cut to " + std::to_string(length), Bytes(m_Original.begin(), m_Original.begin() + static_cast<long>(length)));
+            }
+        }
+
+        // The byte at an offset set to each of the values.
+        void AddValues(std::size_t inOffset, const std::vector<unsigned char>& inValues)
+        {
+            if (inOffset >= m_Original.size())
+                return;
+            for (unsigned char value : inValues)
+            {
+                Bytes bytes = m_Original;
+                bytes[inOffset] = value;
+                Add("byte " + std::to_string(inOffset) + " = " + std::to_string(value), bytes);
+            }
+        }
+
+        // Copies with 1 to inMostFlips bytes in [inFirst, inEnd) replaced by random or extreme values.
+        void AddFlips(int inCount, int inMostFlips, std::size_t inFirst, std::size_t inEnd)
+        {
+            inEnd = std::min(inEnd, m_Original.size());
+            std::uniform_int_distribution<std::size_t> offsets(inFirst, inEnd - 1);
+            std::uniform_int_distribution<int> flips(1, inMostFlips);
+            std::uniform_int_distribution<int> values(-2, 255);
+            for (int variant = 0; variant < inCount; ++variant)
+            {
+                Bytes bytes = m_Original;
+                const int flip_count = flips(m_Random);
+                for (int flip = 0; flip < flip_count; ++flip)
+                {
+                    const int value = values(m_Random);
+                    bytes[offsets(m_Random)] = static_cast<unsigned char>(value == -2 ? 0x00 : value == -1 ? 0xff : value);
+                }
+                Add("flips " + std::to_string(variant), bytes);
+            }
+        }
+
+        void AddFlips(int inCount, int inMostFlips) { AddFlips(inCount, inMostFlips, 0, m_Original.size()); }
+
+        const std::vector<Variant>& Get() const { return m_Variants; }
+
+    private:
+        void Add(const std::string& inDescription, Bytes inBytes) { m_Variants.emplace_back(m_Name + ": " + inDescription, std::move(inBytes)); }
+
+        std::string m_Name;
+        Bytes m_Original;
+        std::mt19937 m_Random;
+        std::vector<Variant> m_Variants;
+    };
+
+    struct SweepCounts
+    {
+        int m_Successes = 0;
+        int m_Failures = 0;
+    };
+
+    // Runs every variant, as the source or as the driver, alternating between a fresh destination
+    // and an existing one.
+    SweepCounts Sweep(const std::vector<Variant>& inVariants, bool inVariantIsDriver, const Bytes& inOther, const std::string& inSourceName)
+    {
+        SweepCounts counts;
+        bool destination_exists = false;
+        for (const auto& [description, bytes] : inVariants)
+        {
+            SCOPED_TRACE(description);
+            TestSupport::CheckedRunInput input;
+            input.m_Driver = inVariantIsDriver ? bytes : inOther;
+            input.m_Source = inVariantIsDriver ? inOther : bytes;
+            input.m_SourceName = inSourceName;
+            input.m_DestinationExists = destination_exists;
+            destination_exists = !destination_exists;
+
+            const TestSupport::CheckedRunResult result = TestSupport::RunChecked(input);
+            EXPECT_EQ(result.m_Breaches, "");
+            ++(result.m_ExitStatus == 0 ? counts.m_Successes : counts.m_Failures);
+        }
+        return counts;
+    }
+
+    // Every effect in turn with edge parameters, on notes from the shortest to the longest
+    // period, with samples up to 255 (numbers past 31 are damage).
+    Bytes EffectSweepModule()
+    {
+        const unsigned int parameters[] = { 0x00, 0x01, 0x0f, 0x10, 0x1f, 0x20, 0xf0, 0xff };
+        const unsigned int periods[] = { 0, 1, 113, 428, 856, 0xfff };
+        const unsigned int samples[] = { 0, 1, 2, 31, 32, 0xff };
+        TestSupport::ModBuilder builder;
+        builder.SetSong({ 0, 1, 0, 1 });
+        for (int pattern = 0; pattern < 2; ++pattern)
+        {
+            for (int row = 0; row < 64; ++row)
+            {
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const int step = pattern * 64 + row + channel;
+                    builder.SetCell(pattern, row, channel, periods[step % 6], samples[(step / 2) % 6], static_cast<unsigned int>(step % 16), parameters[(step / 3) % 8]);
+                }
+            }
+        }
+        return builder.Build();
+    }
+
+    // Two instruments, tables with jumps, and patterns that use every command with edge parameters.
+    TestSupport::SngBuilder CommandSweepSong()
+    {
+        TestSupport::SngInstrument instrument;
+        instrument.m_WavePointer = 1;
+        instrument.m_PulsePointer = 1;
+        instrument.m_FilterPointer = 1;
+        instrument.m_VibratoDelay = 2;
+        instrument.m_Name = "lead";
+        TestSupport::SngBuilder builder;
+        builder.Subtune({ 0x00, 0xd2, 0x01, 0xe3, 0x02 }, { 0x01, 0x02 }, { 0x02 })
+            .Instrument(instrument)
+            .Instrument({})
+            .Wave({ { 0x41, 0x00 }, { 0x05, 0x80 }, { 0xf3, 0x00 }, { 0xe1, 0x0c }, { 0xff, 0x01 } })
+            .Pulse({ { 0x88, 0x00 }, { 0x20, 0x90 }, { 0xff, 0x00 } })
+            .Filter({ { 0x90, 0xf1 }, { 0x00, 0x40 }, { 0x10, 0x02 }, { 0xff, 0x00 } })
+            .Speed({ { 0x00, 0x20 }, { 0x81, 0x10 }, { 0x02, 0x05 } });
+        const unsigned char parameters[] = { 0x00, 0x01, 0x03, 0x04, 0x7f, 0x83, 0xff };
+        for (int pattern = 0; pattern < 3; ++pattern)
+        {
+            std::vector<TestSupport::SngRow> rows;
+            for (int row = 0; row < 32; ++row)
+            {
+                const int step = pattern * 32 + row;
+                const unsigned char notes[] = { 0x60, 0xbc, 0xbd, 0xbe, 0xbf, 0x70, 0x00 };
+                rows.push_back({ notes[step % 7], static_cast<unsigned char>(step % 4), static_cast<unsigned char>(step % 16), parameters[(step / 2) % 7] });
+            }
+            builder.Pattern(rows);
+        }
+        return builder;
+    }
+
+    // The address of the first byte after a driver's descriptor block stream (its $FF end mark
+    // included), as an offset into the PRG bytes; the PRG's size when the stream has no end.
+    std::size_t DescriptorStreamEnd(const Bytes& inPRG)
+    {
+        std::size_t offset = 4;
+        while (offset + 1 < inPRG.size() && inPRG[offset] != 0xff)
+            offset += 2 + inPRG[offset + 1];
+        return std::min(offset + 1, inPRG.size());
+    }
+
+    TEST(HostileInputSweep, DamagedModulesEndSoundly)
+    {
+        std::vector<Variant> variants;
+        for (const auto& [name, module, seed] : { std::tuple<std::string, Bytes, unsigned int> { "demo.mod", TestSupport::ReadWholeFile(SourceDirectory + "/examples/demo.mod"), 11 },
+                                                  { "effect sweep", EffectSweepModule(), 12 } })
+        {
+            ASSERT_GT(module.size(), 1084u) << name;
+            Variants damaged(name, module, seed);
+            damaged.AddCuts({ 0, 1, 2, 20, 950, 951, 1079, 1080, 1083, 1084, 1085, 1084 + 1023, 1084 + 1024, module.size() - 1 }, 4);
+            damaged.AddValues(950, { 0x00, 0x01, 0x7f, 0x80, 0x81, 0xff });  // song length
+            damaged.AddValues(952, { 0x01, 0x7f, 0x80, 0xff });             // first order entry
+            damaged.AddValues(1080, { 0x00 });                              // the tag
+            damaged.AddFlips(4, 4, 950, 1084);
+            damaged.AddFlips(8, 32);
+            variants.insert(variants.end(), damaged.Get().begin(), damaged.Get().end());
+        }
+
+        const SweepCounts counts = Sweep(variants, false, ShippedDriver, "song.mod");
+        EXPECT_GT(counts.m_Successes, 0);
+        EXPECT_GT(counts.m_Failures, 0);
+    }
+
+    TEST(HostileInputSweep, DamagedSongsEndSoundly)
+    {
+        const TestSupport::SngBuilder song = CommandSweepSong();
+        const Bytes built = song.Build();
+        std::vector<std::size_t> section_cuts;
+        Variants built_damaged("command sweep", built, 21);
+        for (std::size_t offset : song.SectionOffsets())
+        {
+            section_cuts.insert(section_cuts.end(), { offset - 1, offset, offset + 1 });
+            // The counts that open the sections.
+            built_damaged.AddValues(offset, { 0x00, 0x02, 0x3f, 0x40, 0x7f, 0x80, 0xff });
+        }
+        built_damaged.AddCuts(section_cuts, 4);
+        built_damaged.AddFlips(12, 8);
+
+        Variants demo_damaged("demo.sng", TestSupport::ReadWholeFile(SourceDirectory + "/examples/demo.sng"), 22);
+        demo_damaged.AddCuts({ 0, 3, 4, 100 }, 8);
+        demo_damaged.AddFlips(16, 16);
+
+        std::vector<Variant> variants = built_damaged.Get();
+        variants.insert(variants.end(), demo_damaged.Get().begin(), demo_damaged.Get().end());
+        const SweepCounts counts = Sweep(variants, false, ShippedDriver, "song.sng");
+        EXPECT_GT(counts.m_Successes, 0);
+        EXPECT_GT(counts.m_Failures, 0);
+    }
+
+    TEST(HostileInputSweep, DamagedDriversEndSoundly)
+    {
+        const std::size_t stream_end = DescriptorStreamEnd(ShippedDriver);
+        ASSERT_LT(stream_end, ShippedDriver.size());
+
+        Variants damaged("driver", ShippedDriver, 31);
+        damaged.AddCuts({ 0, 2, 3, 4, 6, stream_end - 1, stream_end, ShippedDriver.size() / 2, ShippedDriver.size() - 1 }, 2);
+        damaged.AddFlips(24, 4, 2, stream_end);
+        damaged.AddFlips(6, 16);
+
+        TestSupport::ModBuilder module;
+        module.SetNote(0, 0, 0, 13, 1, 0x0, 0x37).SetNote(0, 1, 1, 20, 2, 0x4, 0x48).SetEffect(0, 2, 2, 0xf, 0x03);
+        const SweepCounts with_module = Sweep(damaged.Get(), true, module.Build(), "song.mod");
+        const SweepCounts with_song = Sweep(damaged.Get(), true, CommandSweepSong().Build(), "song.sng");
+        EXPECT_GT(with_module.m_Successes + with_song.m_Successes, 0);
+        EXPECT_GT(with_module.m_Failures + with_song.m_Failures, 0);
+    }
+}
