@@ -3,8 +3,11 @@
 ; One update per frame: the row clock and the tempo program; on a new row every track starts
 ; its next event; two frames before a row (one when the row lasts two) every track decodes its
 ; next event ahead and prepares the hard restart; then per track the wave and pulse programs,
-; the continuous command and the pitch; then the filter program; last, every SID register is
-; written from the shadow variables.
+; the continuous command and the pitch; then the filter program; then every SID register is
+; written from the shadow variables. Last, the track work of the next update's start (row or
+; hard restart) begins for as many tracks as this frame has room for: nothing runs between two
+; updates, so the next frame's registers come out the same, and the work of a busy row is
+; spread over two frames.
 
 SID                     = $d400
 SID_FILTER_CUTOFF_LOW   = $d415
@@ -58,8 +61,15 @@ SEQUENCE_END            = $7f
 NOTE_HOLD               = $7e
 ORDER_END               = $fe           ; $FF loops to the position in the next byte
 NO_TRANSPOSITION        = $a0
+; Packed event bytes: $C0 + command, $A0 + instrument, $80 + duration ($90 + duration: tied),
+; note. The first two index the tables from below their start.
+COMMAND_BYTE            = $c0
+INSTRUMENT_BYTE         = $a0
+TIED_DURATION_BYTE      = $90
+DURATION_BYTE           = $80
 HIGHEST_NOTE            = NOTE_COUNT - 1
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
+EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits
 
 ; TrackFlags bits
 FLAG_ENDED              = $80           ; the order list has ended: the track stays silent
@@ -71,6 +81,9 @@ FLAG_DECODED            = $08           ; the Event variables hold the next even
 ; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
 INSTRUMENT_OSC_RESET    = $10
+        !if INSTRUMENT_OSC_RESET != FLAG_TEST_FRAME {
+                !error "a note of an instrument with oscillator reset sets FLAG_TEST_FRAME from its flag"
+        }
 
 GATE_ON                 = $ff
 GATE_OFF                = $fe
@@ -88,7 +101,7 @@ COMMAND_DEMO_FLAG       = 15
 ; ---------------------------------------------------------------------------------------------
         !zone Init
 ; Init: A = Init table row. Silences the SID and sets every track to the start of its order
-; list; the first row plays on the next update.
+; list; the first row plays on the next update (its first tracks are started already).
 Init
         and #INIT_ROWS - 1
         tay
@@ -119,7 +132,9 @@ Init
         bpl -
         lda #$80
         sta PlayState
-        rts
+        lda #0                          ; the first row's work begins now, as after an update
+        sta WorkUnits
+        jmp EarlyWork
 
 ; ---------------------------------------------------------------------------------------------
         !zone Stop
@@ -143,26 +158,63 @@ Stop
 Update
         bit PlayState
         bpl .return
+        lda #0
+        sta WorkUnits
         lda RowTimer
         beq .newRow
         dec RowTimer
         lda RowTimer
         cmp HardRestartFrame
         bne .frame
-        ldx #TRACK_COUNT - 1
+        ldx NextWorkTrack               ; the tracks the last update left
+        bmi .frame
 -       jsr HardRestartLookAhead
         dex
         bpl -
-        jmp .frame
+        bmi .frame
 .newRow
         jsr NextTempo
-        ldx #TRACK_COUNT - 1
+        ldx NextWorkTrack
+        bmi .frame
 -       jsr TrackRow
         dex
         bpl -
 .frame
         ldx #TRACK_COUNT - 1
         jmp TrackFrame
+.return
+        rts
+
+        !zone EarlyWork
+; After the SID writes: when the next update starts a row or is the hard restart frame, its
+; track work (TrackRow or HardRestartLookAhead) runs now for the tracks from 2 down while this
+; update has started fewer than EARLY_WORK_UNITS events; NextWorkTrack is left at the first
+; track that the next update still has to do, $FF when none.
+EarlyWork
+        ldy RowTimer
+        beq .row
+        dey
+        cpy HardRestartFrame
+        bne .return
+        lda #<HardRestartLookAhead
+        ldy #>HardRestartLookAhead
+        bne +
+.row
+        lda #<TrackRow
+        ldy #>TrackRow
++       sta .call + 1
+        sty .call + 2
+        ldx #TRACK_COUNT - 1
+.next
+        lda WorkUnits
+        cmp #EARLY_WORK_UNITS
+        bcs .stop
+.call
+        jsr TrackRow                    ; or HardRestartLookAhead
+        dex
+        bpl .next
+.stop
+        stx NextWorkTrack
 .return
         rts
 
@@ -197,9 +249,10 @@ NextTempo
 NextEvent
         lda TrackFlags,x
         bmi .none
-        lda TrackSequenceLow,x
+        ldy TrackSequenceIndex,x
+        lda SequencePointersLow,y
         sta SequencePointer
-        lda TrackSequenceHigh,x
+        lda SequencePointersHigh,y
         sta SequencePointer + 1
         ldy TrackSequenceCursor,x
         lda (SequencePointer),y
@@ -248,10 +301,8 @@ NextSequence
         ldy TrackSequenceIndex,x
         lda SequencePointersLow,y
         sta SequencePointer
-        sta TrackSequenceLow,x
         lda SequencePointersHigh,y
         sta SequencePointer + 1
-        sta TrackSequenceHigh,x
         ldy #0
         tya
         sta TrackSequenceCursor,x
@@ -274,35 +325,32 @@ NextSequence
 DecodeEvent
         jsr NextEvent
         bcs .return
-        lda #0
-        sta EventCommand,x
-        sta EventInstrument,x
-        sta EventTied,x
         lda (SequencePointer),y
-        cmp #$c0
-        bcc +
         sta EventCommand,x
+        cmp #COMMAND_BYTE
+        bcc +
         iny
         lda (SequencePointer),y
-+       cmp #$a0
++       sta EventInstrument,x
+        cmp #INSTRUMENT_BYTE
         bcc +
-        sta EventInstrument,x
         iny
         lda (SequencePointer),y
-+       cmp #$80
-        bcc +
-        sta EventTied,x
-        and #$10
-        beq .untied
++       sta EventTied,x
+        cmp #DURATION_BYTE
+        bcc .note
+        cmp #TIED_DURATION_BYTE
+        bcc .untied
         lda #0                          ; a tie wins over an instrument byte
         sta EventInstrument,x
-.untied
         lda EventTied,x
+.untied
         and #$0f
         sta TrackDuration,x
         iny
         lda (SequencePointer),y
-+       sta EventNote,x
+.note
+        sta EventNote,x
         iny
         tya
         sta TrackSequenceCursor,x
@@ -314,63 +362,6 @@ DecodeEvent
         rts
 
         !zone TrackRow
-; A new sequence row for track X: a continuation row of the running event, or the next event;
-; its command applies last.
-TrackRow
-        lda TrackTickCounter,x
-        beq +
-        dec TrackTickCounter,x
-        rts
-+       lda TrackFlags,x
-        and #FLAG_DECODED
-        bne .decoded
-        jsr DecodeEvent
-        bcc .decoded
-        lda #GATE_OFF                   ; ended: the track stays silent
-        sta TrackGateMask,x
-        rts
-.decoded
-        lda TrackDuration,x
-        sta TrackTickCounter,x
-        lda #0
-        sta EventStartsPitch
-        lda #!FLAG_DECODED & $ff
-        ldy EventInstrument,x
-        beq +
-        tya
-        sta TrackInstrument,x           ; the instrument ends a persistent ADSR
-        lda #!(FLAG_DECODED | FLAG_PERSISTENT_ADSR) & $ff
-+       and TrackFlags,x
-        sta TrackFlags,x
-        lda EventNote,x
-        beq .noteOff
-        cmp #NOTE_HOLD
-        beq .command
-        lda EventTied,x
-        and #$10
-        bne +
-        jsr StartNote
-        jmp .command
-+       jsr TieNote
-        jmp .command
-.noteOff
-        lda #GATE_OFF
-        sta TrackGateMask,x
-.command
-        lda EventCommand,x
-        beq +
-        jmp StartCommand
-+       rts
-
-; TrackNote = event note + transposition, held within the signed byte range.
-        !macro SetTrackNote {
-                lda EventNote,x
-                clc
-                adc TrackTranspose,x
-                +Saturate
-                sta TrackNote,x
-        }
-
 ; The continuous command and the pitch offset end. Leaves A = 0.
         !macro EndContinuousCommand {
                 lda #0
@@ -389,77 +380,111 @@ TrackRow
                 sta FilterActive
         }
 
-        !zone StartNote
-; An untied note: gate on, the instrument's ADSR (or the persistent one), its wave and pulse
-; programs from their start rows, its filter program when flagged; the continuous command
-; and the pitch offset end.
-StartNote
-        +SetTrackNote
+; A new sequence row for track X: a continuation row of the running event, or the next event;
+; its command applies last.
+; A note (tied or not) sets TrackNote = note + transposition, held within the signed byte
+; range, and ends the continuous command and the pitch offset. An untied note also turns the
+; gate on and takes the instrument's ADSR (or the persistent one), restarts its wave and pulse
+; programs at their start rows and its filter program when flagged. A tied note changes only
+; the pitch: it glides there when the same event starts a portamento (the frequency stays where
+; it is for now), otherwise it jumps there.
+TrackRow
+        lda TrackTickCounter,x
+        beq +
+        dec TrackTickCounter,x
+.return
+        rts
++       inc WorkUnits
+        lda TrackFlags,x
+        and #FLAG_DECODED
+        bne .decoded
+        jsr DecodeEvent
+        bcc .decoded
+        lda #GATE_OFF                   ; ended: the track stays silent
+        sta TrackGateMask,x
+        rts
+.decoded
+        lda TrackDuration,x
+        sta TrackTickCounter,x
+        lda #0
+        sta EventStartsPitch
+        lda #!FLAG_DECODED & $ff
+        ldy EventInstrument,x
+        cpy #INSTRUMENT_BYTE
+        bcc +
+        tya
+        sta TrackInstrument,x           ; the instrument ends a persistent ADSR
+        lda #!(FLAG_DECODED | FLAG_PERSISTENT_ADSR) & $ff
++       and TrackFlags,x
+        sta TrackFlags,x
+        lda EventNote,x
+        bne .note
+        lda #GATE_OFF                   ; note off
+        sta TrackGateMask,x
+.command
+        lda EventCommand,x
+        cmp #COMMAND_BYTE
+        bcc .return
+        jmp StartCommand
+.note
+        cmp #NOTE_HOLD
+        beq .command
+        clc
+        adc TrackTranspose,x
+        +Saturate
+        sta TrackNote,x
+        lda EventTied,x
+        cmp #TIED_DURATION_BYTE
+        +EndContinuousCommand           ; keeps the carry
+        bcs .tied
+        sta TrackWaveNote,x             ; A = 0
+        sta TrackPulseCount,x
         lda #GATE_ON
         sta TrackGateMask,x
         sta EventStartsPitch
-        +EndContinuousCommand
-        sta TrackWaveNote,x
-        sta TrackPulseCount,x
         lda TrackFlags,x
         ora #FLAG_SOUNDING
         and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
-        lda TrackInstrument,x
-        beq .return
-        and #INSTRUMENT_ROWS - 1
-        tay
-        lda TrackFlags,x
+        ldy TrackInstrument,x
+        beq .command
         and #FLAG_PERSISTENT_ADSR
         bne .persistent
-        lda InstrumentAD,y
+        lda InstrumentAD - INSTRUMENT_BYTE,y
         sta TrackAD,x
-        lda InstrumentSR,y
+        lda InstrumentSR - INSTRUMENT_BYTE,y
+.programs
         sta TrackSR,x
-        jmp .programs
+        lda InstrumentWave - INSTRUMENT_BYTE,y
+        sta TrackWaveRow,x
+        lda InstrumentPulse - INSTRUMENT_BYTE,y
+        sta TrackPulseRow,x
+        lda InstrumentFlags - INSTRUMENT_BYTE,y
+        and #INSTRUMENT_FILTER
+        beq +
+        lda InstrumentFilter - INSTRUMENT_BYTE,y
+        +StartFilter
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
+        and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
+        ora TrackFlags,x
+        sta TrackFlags,x
+        jmp .command
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
         lda TrackPersistentSR,x
-        sta TrackSR,x
-.programs
-        lda InstrumentWave,y
-        sta TrackWaveRow,x
-        lda InstrumentPulse,y
-        sta TrackPulseRow,x
-        lda InstrumentFlags,y
-        and #INSTRUMENT_FILTER
-        beq +
-        lda InstrumentFilter,y
-        +StartFilter
-+       lda InstrumentFlags,y
-        and #INSTRUMENT_OSC_RESET
-        beq .return
-        lda #TEST_AND_GATE
-        sta TrackWaveform,x
-        lda TrackFlags,x
-        ora #FLAG_TEST_FRAME
-        sta TrackFlags,x
-.return
-        rts
-
-        !zone TieNote
-; A tied note changes only the pitch: it glides there when the same event starts a
-; portamento (the frequency stays where it is for now), otherwise it jumps there.
-TieNote
-        +SetTrackNote
-        +EndContinuousCommand
+        jmp .programs
+.tied
         lda EventCommand,x
-        beq .jump
-        and #COMMAND_ROWS - 1
+        cmp #COMMAND_BYTE
+        bcc .jump
         tay
-        lda CommandType,y
+        lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_PORTAMENTO
-        beq .return
+        beq +
 .jump
         inc EventStartsPitch
-.return
-        rts
++       jmp .command
 
 ; ---------------------------------------------------------------------------------------------
         !zone StartCommand
@@ -467,10 +492,9 @@ TieNote
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
 ; the base of the new effect. The others act once.
 StartCommand
-        and #COMMAND_ROWS - 1
         sta CommandIndex
         tay
-        lda CommandType,y
+        lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_ARPEGGIO + 1
         bcs .once
         sta CommandType0
@@ -507,7 +531,7 @@ StartCommand
 +       cmp #COMMAND_ARPEGGIO
         bne .return
         ldy CommandIndex
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         sta TrackArpRow,x
         lda #0                          ; the first step comes at once
         sta TrackEffectCounter,x
@@ -516,9 +540,9 @@ StartCommand
 .once
         cmp #COMMAND_ADSR_PERSISTENT
         bne +
-        lda CommandParam1,y
+        lda CommandParam1 - COMMAND_BYTE,y
         sta TrackPersistentAD,x
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         sta TrackPersistentSR,x
         lda TrackFlags,x
         ora #FLAG_PERSISTENT_ADSR
@@ -526,23 +550,23 @@ StartCommand
         lda #COMMAND_ADSR_NOTE
 +       cmp #COMMAND_ADSR_NOTE
         bne +
-        lda CommandParam1,y
+        lda CommandParam1 - COMMAND_BYTE,y
         sta TrackAD,x
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         sta TrackSR,x
         rts
 +       cmp #COMMAND_FILTER_INDEX
         bne +
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         jmp StartFilter
 +       cmp #COMMAND_WAVE_INDEX
         bne +
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         sta TrackWaveRow,x
         rts
 +       cmp #COMMAND_DEMO_FLAG
         bne +
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         sta DemoSync
 +       rts
 
@@ -562,14 +586,14 @@ StartVibrato
         sbc FreqHi,y
         sta StepHigh
         ldy CommandIndex
-        lda CommandParam1,y
+        lda CommandParam1 - COMMAND_BYTE,y
         bne +
         lda #1
 +       sta TrackVibratoSpeed,x
         lsr
         adc #0
         sta TrackEffectCounter,x
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         tay
         lda StepHigh
         cpy #0
@@ -616,6 +640,7 @@ StartFilter
 HardRestartLookAhead
         lda TrackTickCounter,x
         bne .return
+        inc WorkUnits
         jsr DecodeEvent
         bcs .return
         lda EventNote,x
@@ -623,15 +648,14 @@ HardRestartLookAhead
         cmp #NOTE_HOLD
         bcs .return
         lda EventTied,x
-        and #$10
-        bne .return
-        lda EventInstrument,x
-        bne +
-        lda TrackInstrument,x
+        cmp #TIED_DURATION_BYTE
+        bcs .return
+        ldy EventInstrument,x
+        cpy #INSTRUMENT_BYTE
+        bcs +
+        ldy TrackInstrument,x
         beq .return
-+       and #INSTRUMENT_ROWS - 1
-        tay
-        lda InstrumentFlags,y
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
         and #HR_ROWS - 1
         tay
@@ -658,6 +682,8 @@ TrackFrame
         lda TrackFlags,x                ; the wave program starts on the next frame
         and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
+        lda #TEST_AND_GATE
+        sta TrackWaveform,x
         jmp TrackFramePulse
 .wave
         ldy TrackWaveRow,x
@@ -730,20 +756,14 @@ TrackFrameCommand
         lda TrackCommand,x
         bne +
         jmp TrackFramePitch
-+
-        and #COMMAND_ROWS - 1
-        tay
-        lda CommandType,y
++       tay                             ; a continuous command: types 0 to 3
+        lda CommandType - COMMAND_BYTE,y
         beq .slide
         cmp #COMMAND_VIBRATO
         beq .vibrato
         cmp #COMMAND_PORTAMENTO
-        bne +
-        jmp .portamento
-+       cmp #COMMAND_ARPEGGIO
-        bne +
+        beq .portamento
         jmp .arpeggio
-+       jmp TrackFramePitch
 .vibrato
         clc
         lda TrackOffsetLow,x
@@ -767,32 +787,32 @@ TrackFrameCommand
 .slide
         clc
         lda TrackOffsetLow,x
-        adc CommandParam2,y
+        adc CommandParam2 - COMMAND_BYTE,y
         sta TrackOffsetLow,x
         lda TrackOffsetHigh,x
-        adc CommandParam1,y
+        adc CommandParam1 - COMMAND_BYTE,y
         sta TrackOffsetHigh,x
         jmp TrackFramePitch
 .portamento
-        lda CommandParam1,y
+        lda CommandParam1 - COMMAND_BYTE,y
         bmi .reached                    ; $8000 and above arrive at once
         lda TrackOffsetHigh,x
         bmi .glideUp
         sec
         lda TrackOffsetLow,x
-        sbc CommandParam2,y
+        sbc CommandParam2 - COMMAND_BYTE,y
         sta Temp
         lda TrackOffsetHigh,x
-        sbc CommandParam1,y
+        sbc CommandParam1 - COMMAND_BYTE,y
         bcc .reached
         bcs .glide
 .glideUp
         clc
         lda TrackOffsetLow,x
-        adc CommandParam2,y
+        adc CommandParam2 - COMMAND_BYTE,y
         sta Temp
         lda TrackOffsetHigh,x
-        adc CommandParam1,y
+        adc CommandParam1 - COMMAND_BYTE,y
         bcs .reached
 .glide
         sta TrackOffsetHigh,x
@@ -809,9 +829,9 @@ TrackFrameCommand
         beq +
         dec TrackEffectCounter,x
         jmp TrackFramePitch
-+       lda CommandParam1,y
++       lda CommandParam1 - COMMAND_BYTE,y
         sta TrackEffectCounter,x
-        lda CommandParam2,y
+        lda CommandParam2 - COMMAND_BYTE,y
         sta Temp
         ldy TrackArpRow,x
         lda Arp,y
@@ -952,4 +972,4 @@ WriteSID
         lda FilterPassband
         ora MainVolume
         sta SID_MODE_VOLUME
-        rts
+        jmp EarlyWork

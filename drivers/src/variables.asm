@@ -28,8 +28,6 @@ TrackOrderIndex         !fill TRACK_COUNT, 0    ; order list byte position to re
 TrackSequenceCursor     !fill TRACK_COUNT, 0    ; sequence byte position to read next
 TrackDuration           !fill TRACK_COUNT, 0    ; running duration of the packed events
 TrackSequenceIndex      !fill TRACK_COUNT, 0    ; sequence being played
-TrackSequenceLow        !fill TRACK_COUNT, 0    ; its address
-TrackSequenceHigh       !fill TRACK_COUNT, 0
 TrackTranspose          !fill TRACK_COUNT, 0    ; signed half steps from the order list
 TrackInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument, 0: none yet
 TrackFlags              !fill TRACK_COUNT, 0    ; FLAG_... bits
@@ -66,12 +64,17 @@ ClearedVariablesEnd
         }
 
 ; The next event of each track as decoded from its sequence (valid with FLAG_DECODED).
-EventCommand            !fill TRACK_COUNT, 0    ; $C0 + command, 0: none
-EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument, 0: none
-EventTied               !fill TRACK_COUNT, 0    ; the duration byte, 0: none; bit 4: tied
+; Each holds the byte read at its place: below $C0 no command, below $A0 no instrument, below
+; $80 no duration byte (the byte is the note), $90-$9F tied.
+EventCommand            !fill TRACK_COUNT, 0    ; $C0 + command
+EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument
+EventTied               !fill TRACK_COUNT, 0    ; the duration byte
 EventNote               !fill TRACK_COUNT, 0
 
+NextWorkTrack           !byte 0         ; next track whose work of the next update is due, $FF: none
+
 ; Scratch bytes of one update.
+WorkUnits               !byte 0         ; events started or decoded ahead in this update
 EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its note
 SearchBudget            !byte 0
 CommandIndex            !byte 0

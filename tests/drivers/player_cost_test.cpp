@@ -55,15 +55,15 @@ namespace DriverTest
     }
 
     // Harder still: on every row of three frames every voice moves to a new sequence and
-    // transposition and starts a note with another instrument and a vibrato or arpeggio. This
-    // row frame is the most the player does; it comes out above the 2,500 cycles of the
-    // ordinary worst case and must stay below 2,800.
+    // transposition and starts a note with another instrument and a vibrato or arpeggio, and
+    // every row decodes the next three events for the hard restart. Even so no frame may reach
+    // the 2,500 cycles.
     TEST(PlayerCost, EveryVoiceChangingEverythingOnEveryRow)
     {
         const Playback::PlaybackRun run = BusySong().Play(600);
         ASSERT_EQ(run.m_Frames.size(), 600u);
         RecordProperty("WorstUpdateCycles", static_cast<int>(run.WorstUpdateCycles()));
-        EXPECT_LT(run.WorstUpdateCycles(), 2800u);
+        EXPECT_LT(run.WorstUpdateCycles(), 2500u);
         for (int voice = 0; voice < 3; ++voice)
             EXPECT_NE(run.m_Frames[300].Frequency(voice), 0) << voice;
         EXPECT_NE(run.m_Frames[300].ResonanceRouting(), 0);

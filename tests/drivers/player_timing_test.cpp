@@ -70,6 +70,31 @@ namespace DriverTest
         EXPECT_EQ(player.GetSidRegisters(), stopped);
     }
 
+    // The player begins the next row's work for some tracks after the SID writes of the frame
+    // before the row. A stop in between must still release the waveform that is sounding, not
+    // the test bit of the oscillator reset that the next row's note brings.
+    class PlayerStopBeforeARow : public testing::TestWithParam<int>
+    {
+    };
+
+    TEST_P(PlayerStopBeforeARow, ReleasesTheSoundingWaveform)
+    {
+        const int track = GetParam();
+        TestSong song = SongWithInstrument(0x10);
+        song.OnlyTrack(track).Sequence(0, { 0xa1, 0x80, 0x30, 0x80, 0x32, 0x7f });
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        Playback::CorePlayer player(song.Image(), entry);
+        ASSERT_TRUE(player.Init().Succeeded());
+        // Six frames of the first row: the test bit, then $41, then $21 held by the wave program.
+        for (int frame = 0; frame < 6; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        ASSERT_EQ(player.GetSidRegisters().Control(track), 0x21);
+        ASSERT_TRUE(player.Cpu().Call(song.Descriptor().StopAddress(), 0, Playback::CorePlayer::UpdateCycleLimit).Succeeded());
+        EXPECT_EQ(player.GetSidRegisters().Control(track), 0x20);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(EveryTrack, PlayerStopBeforeARow, testing::Values(0, 1, 2));
+
     TEST(PlayerTempo, RowValuesAlternateForSwingAndWrapToTheStartRow)
     {
         TestSong song = SongWithInstrument();
