@@ -77,12 +77,12 @@ namespace
         { "\"Wave\" of 3 columns", Columns("Wave", 3), false },
         { "\"Pulse\" of 2 columns", Columns("Pulse", 2), false },
         { "\"Filter\" of 4 columns", Columns("Filter", 4), false },
-        { "\"HR\" of 1 column", Columns("HR", 1), false },
         { "\"Arp\" of 2 columns", Columns("Arp", 2), false },
         { "\"Tempo\" of 2 columns", Columns("Tempo", 2), false },
         { "\"Tempo\" without rows", Rows("Tempo", 0), false },
-        { "\"Init\" of 3 columns", Columns("Init", 3), false },
         { "\"Wave\" of one row", Rows("Wave", 1), true },
+        { "\"HR\" of 1 column", Columns("HR", 1), true },
+        { "\"Init\" of 3 columns", Columns("Init", 3), true },
         // A table the driver lacks is reported by the conversion that needs it.
         { "no \"HR\" table", Without("HR"), true },
         { "\"Init\" without columns", Columns("Init", 0), true },
@@ -148,6 +148,20 @@ namespace
         {
             EXPECT_EQ(result.m_Breaches, "");
             EXPECT_EQ(result.m_ExitStatus, 0) << result.m_Errors;
+        }
+    }
+
+    TEST(DriverRequirementsRun, EveryDriverThatMeetsThemEndsTheConversionSoundly)
+    {
+        for (const RequirementCase& requirement : RequirementCases)
+        {
+            if (!requirement.m_Met)
+                continue;
+            SCOPED_TRACE(requirement.m_Description);
+            TestDriverLayout layout = FullLayout();
+            requirement.m_Change(layout);
+            for (const TestSupport::CheckedRunResult& result : ConvertExamples(layout))
+                EXPECT_EQ(result.m_Breaches, "");
         }
     }
 
