@@ -124,11 +124,12 @@ namespace
         return results;
     }
 
-    TEST(DriverRequirementsRun, ADriverThatFallsShortFailsToLoad)
+    // Converts the examples with the driver of every case that meets the requirements or not, as asked.
+    void ForEachCaseRun(bool inMet, const std::function<void(const TestSupport::CheckedRunResult&)>& inCheck)
     {
         for (const RequirementCase& requirement : RequirementCases)
         {
-            if (requirement.m_Met)
+            if (requirement.m_Met != inMet)
                 continue;
             SCOPED_TRACE(requirement.m_Description);
             TestDriverLayout layout = FullLayout();
@@ -136,10 +137,17 @@ namespace
             for (const TestSupport::CheckedRunResult& result : ConvertExamples(layout))
             {
                 EXPECT_EQ(result.m_Breaches, "");
-                EXPECT_EQ(result.m_ExitStatus, 1);
-                EXPECT_EQ(result.m_Errors, "ERROR: Driver failed to load.\n");
+                inCheck(result);
             }
         }
+    }
+
+    TEST(DriverRequirementsRun, ADriverThatFallsShortFailsToLoad)
+    {
+        ForEachCaseRun(false, [](const TestSupport::CheckedRunResult& inResult) {
+            EXPECT_EQ(inResult.m_ExitStatus, 1);
+            EXPECT_EQ(inResult.m_Errors, "ERROR: Driver failed to load.\n");
+        });
     }
 
     TEST(DriverRequirementsRun, ADriverThatMeetsThemConvertsBothSources)
@@ -151,18 +159,10 @@ namespace
         }
     }
 
+    // Some of these shapes make a conversion too complex, which is reported like any other.
     TEST(DriverRequirementsRun, EveryDriverThatMeetsThemEndsTheConversionSoundly)
     {
-        for (const RequirementCase& requirement : RequirementCases)
-        {
-            if (!requirement.m_Met)
-                continue;
-            SCOPED_TRACE(requirement.m_Description);
-            TestDriverLayout layout = FullLayout();
-            requirement.m_Change(layout);
-            for (const TestSupport::CheckedRunResult& result : ConvertExamples(layout))
-                EXPECT_EQ(result.m_Breaches, "");
-        }
+        ForEachCaseRun(true, [](const TestSupport::CheckedRunResult&) {});
     }
 
     TEST(DriverRequirementsRun, AMissingTableIsReportedByTheConversionThatNeedsIt)
