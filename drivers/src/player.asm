@@ -492,13 +492,12 @@ TrackRow
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
 ; the base of the new effect. The others act once.
 StartCommand
-        sta CommandIndex
         tay
         lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_ARPEGGIO + 1
         bcs .once
         sta CommandType0
-        lda EventCommand,x
+        tya
         cmp TrackCommand,x
         beq .return
         sta TrackCommand,x
@@ -530,7 +529,7 @@ StartCommand
         jmp StartVibrato
 +       cmp #COMMAND_ARPEGGIO
         bne .return
-        ldy CommandIndex
+        ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackArpRow,x
         lda #0                          ; the first step comes at once
@@ -585,7 +584,7 @@ StartVibrato
         lda FreqHi + 1,y
         sbc FreqHi,y
         sta StepHigh
-        ldy CommandIndex
+        ldy EventCommand,x
         lda CommandParam1 - COMMAND_BYTE,y
         bne +
         lda #1
@@ -594,14 +593,21 @@ StartVibrato
         adc #0
         sta TrackEffectCounter,x
         lda CommandParam2 - COMMAND_BYTE,y
+        cmp #4
+        bcs .left
         tay
         lda StepHigh
-        cpy #0
-        beq .store
-        cpy #4
-        bcc .right
-        cpy #8
+.right
+        dey
+        bmi .store
+        lsr
+        ror Temp
+        jmp .right
+.left
+        cmp #8
         bcs .none
+        tay
+        lda StepHigh
         ; a right shift by 4 to 7 is a left shift by 8 - n taken from the high byte (the
         ; distance between two half steps stays below $1000)
 -       asl Temp
@@ -613,11 +619,6 @@ StartVibrato
         lda #0
         sta TrackVibratoStepHigh,x
         rts
-.right
-        lsr
-        ror Temp
-        dey
-        bne .right
 .store
         sta TrackVibratoStepHigh,x
         lda Temp
