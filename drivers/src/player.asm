@@ -101,7 +101,8 @@ COMMAND_DEMO_FLAG       = 15
 ; ---------------------------------------------------------------------------------------------
         !zone Init
 ; Init: A = Init table row. Silences the SID and sets every track to the start of its order
-; list; the first row plays on the next update (its first tracks are started already).
+; list; the first row plays on the next update. An editor may set the DriverCommon variables
+; in between to start elsewhere, so nothing of the first row is done here.
 Init
         and #INIT_ROWS - 1
         tay
@@ -130,11 +131,11 @@ Init
         jsr DecodeEvent
         dex
         bpl -
+        lda #TRACK_COUNT - 1            ; the first update starts every track
+        sta NextWorkTrack
         lda #$80
         sta PlayState
-        lda #0                          ; the first row's work begins now, as after an update
-        sta WorkUnits
-        jmp EarlyWork
+        rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone Stop
@@ -175,10 +176,12 @@ Update
 .newRow
         jsr NextTempo
         ldx NextWorkTrack
-        bmi .frame
+        bmi +
 -       jsr TrackRow
         dex
         bpl -
++       lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
+        sta DemoSync                    ; when its track was started early
 .frame
         ldx #TRACK_COUNT - 1
         jmp TrackFrame
@@ -498,13 +501,9 @@ StartCommand
         bcs .once
         sta CommandType0
         tya
-        cmp TrackCommand,x
-        beq .return
-        sta TrackCommand,x
-        lda #0
-        sta TrackArpValue,x
-        lda EventStartsPitch
+        ldy EventStartsPitch
         beq .fold
+        sta TrackCommand,x              ; the note has ended the running one
         ; the event's note: its pitch index without the wave program, no offset yet
         ldy TrackNote,x
         bpl +
@@ -514,6 +513,11 @@ StartCommand
         ldy #HIGHEST_NOTE
         bcs .started
 .fold
+        cmp TrackCommand,x
+        beq .return
+        sta TrackCommand,x
+        lda #0
+        sta TrackArpValue,x
         jsr PitchIndex
         sec
         lda TrackFrequencyLow,x
@@ -525,9 +529,8 @@ StartCommand
 .started
         lda CommandType0
         cmp #COMMAND_VIBRATO
-        bne +
-        jmp StartVibrato
-+       cmp #COMMAND_ARPEGGIO
+        beq StartVibrato
+        cmp #COMMAND_ARPEGGIO
         bne .return
         ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
@@ -566,7 +569,7 @@ StartCommand
 +       cmp #COMMAND_DEMO_FLAG
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
-        sta DemoSync
+        sta DemoSyncNext
 +       rts
 
         !zone StartVibrato
