@@ -19,16 +19,15 @@ namespace Converter
         // Rows are written with exactly this many bytes. Instruments 1 to 31 are written by
         // number; commands 0 and 1 always exist and an event's command index must stay below
         // 0x40; the tempo is written to row 0. Other row limits are checked as the rows are added.
+        // "HR" and "Init" are only copied through, so any shape of them serves.
         constexpr TableRequirement TableRequirements[] = {
             { QMR::Interface::InstrumentsKind, 6, 32, AnyRowCount },
             { QMR::Interface::CommandsKind, 3, 2, 64 },
             { 2, 2, 0, AnyRowCount },  // "Wave"
             { 3, 3, 0, AnyRowCount },  // "Pulse"
             { 4, 3, 0, AnyRowCount },  // "Filter"
-            { 5, 2, 0, AnyRowCount },  // "HR"
             { 6, 1, 0, AnyRowCount },  // "Arp"
             { 7, 1, 1, AnyRowCount },  // "Tempo"
-            { 8, 2, 0, AnyRowCount },  // "Init"
         };
 
         bool IsMetBy(const TableRequirement& inRequirement, const QMR::Interface& inInterface)

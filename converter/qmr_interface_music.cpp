@@ -39,15 +39,6 @@ namespace QMR
             return true;
         }
 
-        // The size of the auxiliary data stream, found by writing it into a scratch image.
-        unsigned int AuxilaryDataSize(const Editor::AuxilaryDataCollection& inCollection)
-        {
-            const auto scratch = Utility::C64File::CreateFromData(0, nullptr, 0);
-            Utility::C64FileWriter writer(*scratch, 0, true);
-            inCollection.Save(writer);
-            return writer.GetWriteAddress();
-        }
-
         void WriteWordAt(Utility::C64File& inFile, unsigned short inAddress, unsigned short inValue)
         {
             inFile[inAddress] = static_cast<unsigned char>(inValue & 0xff);
@@ -203,11 +194,14 @@ namespace QMR
         const unsigned short end_address = Editor::DriverUtils::GetEndOfMusicDataAddress(*m_DriverInfo, *m_CPUMemory);
         m_CPUMemory->Unlock();
 
-        // The pointers before the init routine must lie in the saved part, and the appended
-        // routine and auxiliary data must end below the highest address a file image can hold.
+        // The pointers before the init routine must lie in the saved part, the auxiliary data
+        // must be writable (texts a driver brought along may leave no room for the conversion's),
+        // and the appended routine and auxiliary data must end below the highest address a file
+        // image can hold.
         const unsigned int init_address = m_DriverInfo->GetDriverCommon().m_InitAddress;
         const auto& collection = m_DriverInfo->GetAuxilaryDataCollection();
-        if (end_address <= top_address || init_address > end_address || end_address + Editor::DriverUtils::IRQRoutineSize + AuxilaryDataSize(collection) > FileImageEndLimit)
+        if (end_address <= top_address || init_address > end_address || !collection.CanSave()
+            || end_address + Editor::DriverUtils::IRQRoutineSize + collection.GetSaveSize() > FileImageEndLimit)
             return nullptr;
 
         const unsigned short driver_part_size = static_cast<unsigned short>(end_address - top_address);

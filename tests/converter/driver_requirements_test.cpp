@@ -77,12 +77,12 @@ namespace
         { "\"Wave\" of 3 columns", Columns("Wave", 3), false },
         { "\"Pulse\" of 2 columns", Columns("Pulse", 2), false },
         { "\"Filter\" of 4 columns", Columns("Filter", 4), false },
-        { "\"HR\" of 1 column", Columns("HR", 1), false },
         { "\"Arp\" of 2 columns", Columns("Arp", 2), false },
         { "\"Tempo\" of 2 columns", Columns("Tempo", 2), false },
         { "\"Tempo\" without rows", Rows("Tempo", 0), false },
-        { "\"Init\" of 3 columns", Columns("Init", 3), false },
         { "\"Wave\" of one row", Rows("Wave", 1), true },
+        { "\"HR\" of 1 column", Columns("HR", 1), true },
+        { "\"Init\" of 3 columns", Columns("Init", 3), true },
         // A table the driver lacks is reported by the conversion that needs it.
         { "no \"HR\" table", Without("HR"), true },
         { "\"Init\" without columns", Columns("Init", 0), true },
@@ -124,11 +124,12 @@ namespace
         return results;
     }
 
-    TEST(DriverRequirementsRun, ADriverThatFallsShortFailsToLoad)
+    // Converts the examples with the driver of every case that meets the requirements or not, as asked.
+    void ForEachCaseRun(bool inMet, const std::function<void(const TestSupport::CheckedRunResult&)>& inCheck)
     {
         for (const RequirementCase& requirement : RequirementCases)
         {
-            if (requirement.m_Met)
+            if (requirement.m_Met != inMet)
                 continue;
             SCOPED_TRACE(requirement.m_Description);
             TestDriverLayout layout = FullLayout();
@@ -136,10 +137,17 @@ namespace
             for (const TestSupport::CheckedRunResult& result : ConvertExamples(layout))
             {
                 EXPECT_EQ(result.m_Breaches, "");
-                EXPECT_EQ(result.m_ExitStatus, 1);
-                EXPECT_EQ(result.m_Errors, "ERROR: Driver failed to load.\n");
+                inCheck(result);
             }
         }
+    }
+
+    TEST(DriverRequirementsRun, ADriverThatFallsShortFailsToLoad)
+    {
+        ForEachCaseRun(false, [](const TestSupport::CheckedRunResult& inResult) {
+            EXPECT_EQ(inResult.m_ExitStatus, 1);
+            EXPECT_EQ(inResult.m_Errors, "ERROR: Driver failed to load.\n");
+        });
     }
 
     TEST(DriverRequirementsRun, ADriverThatMeetsThemConvertsBothSources)
@@ -149,6 +157,12 @@ namespace
             EXPECT_EQ(result.m_Breaches, "");
             EXPECT_EQ(result.m_ExitStatus, 0) << result.m_Errors;
         }
+    }
+
+    // Some of these shapes make a conversion too complex, which is reported like any other.
+    TEST(DriverRequirementsRun, EveryDriverThatMeetsThemEndsTheConversionSoundly)
+    {
+        ForEachCaseRun(true, [](const TestSupport::CheckedRunResult&) {});
     }
 
     TEST(DriverRequirementsRun, AMissingTableIsReportedByTheConversionThatNeedsIt)

@@ -1,4 +1,6 @@
+#include "runtime/editor/auxilarydata/auxilary_data_collection.h"
 #include "support/checked_run.h"
+#include "support/driver_image_builder.h"
 #include "support/mod_builder.h"
 #include "support/sng_builder.h"
 #include "support/temp_directory.h"
@@ -187,6 +189,21 @@ namespace
         return std::min(offset + 1, inPRG.size());
     }
 
+    constexpr unsigned short AuxilaryStreamAddress = 0xB000;
+
+    // The full test driver carrying an auxiliary data stream with texts for three tables.
+    Bytes DriverWithAuxilaryData()
+    {
+        const TestSupport::TestDriverLayout layout = TestSupport::MakeTestDriverLayout(127);
+        TestSupport::DriverImageBuilder builder = TestSupport::BuildTestDriver(layout);
+        Editor::AuxilaryDataCollection collection;
+        collection.GetTableText().SetText(0, 2, "lead");
+        collection.GetTableText().SetText(1, 0, "vibrato");
+        collection.GetTableText().SetText(40, 5, "unused");
+        TestSupport::PlaceAuxilaryData(builder, layout, collection, AuxilaryStreamAddress);
+        return builder.BuildPRG();
+    }
+
     TEST(HostileInputSweep, DamagedModulesEndSoundly)
     {
         std::vector<Variant> variants;
@@ -244,11 +261,19 @@ namespace
         damaged.AddCuts({ 0, 2, 3, 4, 6, stream_end - 1, stream_end, ShippedDriver.size() / 2, ShippedDriver.size() - 1 }, 2);
         damaged.AddFlips(24, 4, 2, stream_end);
         damaged.AddFlips(6, 16);
+        // The auxiliary data stream begins at its address minus the top address, plus the two load-address bytes.
+        const Bytes with_texts = DriverWithAuxilaryData();
+        const std::size_t stream_start = AuxilaryStreamAddress - 0x1000 + 2;
+        Variants damaged_texts("driver with texts", with_texts, 32);
+        damaged_texts.AddCuts({ stream_start + 1, stream_start + 5, stream_start + 40, with_texts.size() - 6 }, 2);
+        damaged_texts.AddFlips(12, 6, stream_start, with_texts.size());
+        std::vector<Variant> variants = damaged.Get();
+        variants.insert(variants.end(), damaged_texts.Get().begin(), damaged_texts.Get().end());
 
         TestSupport::ModBuilder module;
         module.SetNote(0, 0, 0, 13, 1, 0x0, 0x37).SetNote(0, 1, 1, 20, 2, 0x4, 0x48).SetEffect(0, 2, 2, 0xf, 0x03);
-        const SweepCounts with_module = Sweep(damaged.Get(), true, module.Build(), "song.mod");
-        const SweepCounts with_song = Sweep(damaged.Get(), true, CommandSweepSong().Build(), "song.sng");
+        const SweepCounts with_module = Sweep(variants, true, module.Build(), "song.mod");
+        const SweepCounts with_song = Sweep(variants, true, CommandSweepSong().Build(), "song.sng");
         EXPECT_GT(with_module.m_Successes + with_song.m_Successes, 0);
         EXPECT_GT(with_module.m_Failures + with_song.m_Failures, 0);
     }

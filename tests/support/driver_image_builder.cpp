@@ -1,5 +1,6 @@
 #include "support/driver_image_builder.h"
 
+#include "runtime/editor/auxilarydata/auxilary_data_collection.h"
 #include "utils/c64file.h"
 
 #include <algorithm>
@@ -300,5 +301,14 @@ namespace TestSupport
         FillSlots(builder, music.m_OrderListTrack1Address, music.m_OrderListSize, music.m_TrackCount, { 0xA0, 0x00, 0xFF, 0x00 });
         FillSlots(builder, music.m_Sequence00Address, music.m_SequenceSize, music.m_SequenceCount, { 0x80, 0x00, 0x7F });
         return builder;
+    }
+
+    void PlaceAuxilaryData(DriverImageBuilder& ioBuilder, const TestDriverLayout& inLayout, const Editor::AuxilaryDataCollection& inCollection, unsigned short inAddress)
+    {
+        auto stream = Utility::C64File::CreateFromData(inAddress, nullptr, 0);
+        Utility::C64FileWriter writer(*stream, inAddress, true);
+        inCollection.Save(writer);
+        ioBuilder.Poke(inAddress, Bytes(stream->GetData(), stream->GetData() + stream->GetDataSize()));
+        ioBuilder.Poke(static_cast<unsigned short>(inLayout.m_DriverCommon.m_InitAddress - 5), { static_cast<unsigned char>(inAddress & 0xFF), static_cast<unsigned char>(inAddress >> 8) });
     }
 }

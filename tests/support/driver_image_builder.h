@@ -13,6 +13,11 @@ namespace Utility
     class C64File;
 }
 
+namespace Editor
+{
+    class AuxilaryDataCollection;
+}
+
 namespace TestSupport
 {
     using Bytes = std::vector<unsigned char>;
@@ -81,4 +86,8 @@ namespace TestSupport
     // routines, the shipped table contents (Tempo 05 7F, HR row 0 0F 00, Init row 0 00 0F),
     // A0 00 FF 00 in every order list slot and 80 00 7F in every sequence slot.
     DriverImageBuilder BuildTestDriver(const TestDriverLayout& inLayout);
+
+    // Places the collection's saved stream at the address and points the word in front of the
+    // layout's init routine (init - 5) at it.
+    void PlaceAuxilaryData(DriverImageBuilder& ioBuilder, const TestDriverLayout& inLayout, const Editor::AuxilaryDataCollection& inCollection, unsigned short inAddress);
 }

@@ -24,6 +24,9 @@ namespace Editor
             TableText = 4
         };
 
+        // The size of the header in front of every block's payload.
+        static constexpr unsigned int HeaderSize = 5;
+
         // The five bytes in front of every block's payload.
         class FileHeader
         {

@@ -1,5 +1,6 @@
 #include "runtime/editor/auxilarydata/auxilary_data_collection.h"
 
+#include "utils/assertion.h"
 #include "utils/c64file.h"
 
 namespace Editor
@@ -61,6 +62,22 @@ namespace Editor
         m_TableText->Write(inWriter);
         AuxilaryData(AuxilaryData::Type::Undefined).Write(inWriter);
         return true;
+    }
+
+    bool AuxilaryDataCollection::CanSave() const
+    {
+        return m_TableText->FitsBlock();
+    }
+
+    unsigned int AuxilaryDataCollection::GetSaveSize() const
+    {
+        QMR_ASSERT(CanSave());
+        const AuxilaryData* const kinds[] = { m_PlayMarkers.get(), m_HardwarePreferences.get(), m_EditingPreferences.get(), m_TableText.get() };
+        // Every block is its five header bytes and its payload; the terminator has no payload.
+        unsigned int size = AuxilaryData::HeaderSize;
+        for (const AuxilaryData* data : kinds)
+            size += AuxilaryData::HeaderSize + static_cast<unsigned int>(data->GenerateSaveData().size());
+        return size;
     }
 
     AuxilaryDataTableText& AuxilaryDataCollection::GetTableText()

@@ -21,6 +21,10 @@ namespace Editor
         // false when the stream ran out before it.
         bool Load(Utility::C64FileReader& inReader) const;
         bool Save(Utility::C64FileWriter& inWriter) const;
+        // True when Save can write every kind's block; the stream may still be too long for the image.
+        bool CanSave() const;
+        // The number of bytes Save writes; requires CanSave().
+        unsigned int GetSaveSize() const;
 
         AuxilaryDataTableText& GetTableText();
         const AuxilaryDataHardwarePreferences& GetHardwarePreferences() const { return *m_HardwarePreferences; }

@@ -91,6 +91,23 @@ namespace Editor
     }
 
 
+    bool AuxilaryDataTableText::FitsBlock() const
+    {
+        if (m_TableTextLists.size() > 0xFF)
+            return false;
+        for (const TableTextList& list : m_TableTextLists)
+        {
+            if (list.m_TextEntries.size() > 0xFFFF)
+                return false;
+            for (const std::string& text : list.m_TextEntries)
+            {
+                if (text.size() > 0xFF)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     std::string AuxilaryDataTableText::GetText(int inTableID, unsigned int inRow) const
     {
         const TableTextList* list = FindList(m_TableTextLists, inTableID);

@@ -27,6 +27,11 @@ namespace Editor
         std::string GetText(int inTableID, unsigned int inRow) const;
         void SetText(int inTableID, unsigned int inRow, const std::string& inText);
 
+        // True when the texts can be written as a block: at most 255 lists, each of at most
+        // 65,535 texts of at most 255 bytes. A driver may bring 255 lists, and a conversion that
+        // sets texts for one more table then exceeds the one-byte list count.
+        bool FitsBlock() const;
+
     private:
         std::vector<TableTextList> m_TableTextLists;
     };
