@@ -101,7 +101,8 @@ COMMAND_DEMO_FLAG       = 15
 ; ---------------------------------------------------------------------------------------------
         !zone Init
 ; Init: A = Init table row. Silences the SID and sets every track to the start of its order
-; list; the first row plays on the next update (its first tracks are started already).
+; list; the first row plays on the next update. An editor may set the DriverCommon variables
+; in between to start elsewhere, so nothing of the first row is done here.
 Init
         and #INIT_ROWS - 1
         tay
@@ -130,11 +131,11 @@ Init
         jsr DecodeEvent
         dex
         bpl -
+        lda #TRACK_COUNT - 1            ; the first update starts every track
+        sta NextWorkTrack
         lda #$80
         sta PlayState
-        lda #0                          ; the first row's work begins now, as after an update
-        sta WorkUnits
-        jmp EarlyWork
+        rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone Stop
@@ -175,10 +176,12 @@ Update
 .newRow
         jsr NextTempo
         ldx NextWorkTrack
-        bmi .frame
+        bmi +
 -       jsr TrackRow
         dex
         bpl -
++       lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
+        sta DemoSync                    ; when its track was started early
 .frame
         ldx #TRACK_COUNT - 1
         jmp TrackFrame
@@ -492,20 +495,15 @@ TrackRow
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
 ; the base of the new effect. The others act once.
 StartCommand
-        sta CommandIndex
         tay
         lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_ARPEGGIO + 1
         bcs .once
         sta CommandType0
-        lda EventCommand,x
-        cmp TrackCommand,x
-        beq .return
-        sta TrackCommand,x
-        lda #0
-        sta TrackArpValue,x
-        lda EventStartsPitch
+        tya
+        ldy EventStartsPitch
         beq .fold
+        sta TrackCommand,x              ; the note has ended the running one
         ; the event's note: its pitch index without the wave program, no offset yet
         ldy TrackNote,x
         bpl +
@@ -515,6 +513,11 @@ StartCommand
         ldy #HIGHEST_NOTE
         bcs .started
 .fold
+        cmp TrackCommand,x
+        beq .return
+        sta TrackCommand,x
+        lda #0
+        sta TrackArpValue,x
         jsr PitchIndex
         sec
         lda TrackFrequencyLow,x
@@ -526,11 +529,10 @@ StartCommand
 .started
         lda CommandType0
         cmp #COMMAND_VIBRATO
-        bne +
-        jmp StartVibrato
-+       cmp #COMMAND_ARPEGGIO
+        beq StartVibrato
+        cmp #COMMAND_ARPEGGIO
         bne .return
-        ldy CommandIndex
+        ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackArpRow,x
         lda #0                          ; the first step comes at once
@@ -567,7 +569,7 @@ StartCommand
 +       cmp #COMMAND_DEMO_FLAG
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
-        sta DemoSync
+        sta DemoSyncNext
 +       rts
 
         !zone StartVibrato
@@ -585,7 +587,7 @@ StartVibrato
         lda FreqHi + 1,y
         sbc FreqHi,y
         sta StepHigh
-        ldy CommandIndex
+        ldy EventCommand,x
         lda CommandParam1 - COMMAND_BYTE,y
         bne +
         lda #1
@@ -594,14 +596,21 @@ StartVibrato
         adc #0
         sta TrackEffectCounter,x
         lda CommandParam2 - COMMAND_BYTE,y
+        cmp #4
+        bcs .left
         tay
         lda StepHigh
-        cpy #0
-        beq .store
-        cpy #4
-        bcc .right
-        cpy #8
+.right
+        dey
+        bmi .store
+        lsr
+        ror Temp
+        jmp .right
+.left
+        cmp #8
         bcs .none
+        tay
+        lda StepHigh
         ; a right shift by 4 to 7 is a left shift by 8 - n taken from the high byte (the
         ; distance between two half steps stays below $1000)
 -       asl Temp
@@ -613,11 +622,6 @@ StartVibrato
         lda #0
         sta TrackVibratoStepHigh,x
         rts
-.right
-        lsr
-        ror Temp
-        dey
-        bne .right
 .store
         sta TrackVibratoStepHigh,x
         lda Temp

@@ -11,6 +11,7 @@ TempoRow                !byte 0         ; Tempo table row of the next sequence r
 RowTimer                !byte 0         ; frames left of the current sequence row
 HardRestartFrame        !byte 0         ; RowTimer value of the hard restart frame, $FF: none
 DemoSync                !byte 0         ; last demo flag value, for demos to poll (DriverCommon word 15)
+DemoSyncNext            !byte 0         ; the value DemoSync takes with the next row
 MainVolume              !byte 0         ; low nibble of $D418
 
 FilterActive            !byte 0         ; bit 7: the filter program runs
@@ -77,7 +78,6 @@ NextWorkTrack           !byte 0         ; next track whose work of the next upda
 WorkUnits               !byte 0         ; events started or decoded ahead in this update
 EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its note
 SearchBudget            !byte 0
-CommandIndex            !byte 0
 CommandType0            !byte 0         ; type of the command being started
 StepHigh                !byte 0
 Temp                    !byte 0

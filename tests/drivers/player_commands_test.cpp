@@ -8,12 +8,13 @@ namespace DriverTest
     namespace
     {
         // A song on track 0 with instrument 1, command rows and one sequence.
-        TestSong CommandSong(const std::vector<std::vector<std::uint8_t>>& inCommands, const std::vector<std::uint8_t>& inSequence)
+        TestSong CommandSong(const std::vector<std::vector<std::uint8_t>>& inCommands, const std::vector<std::uint8_t>& inSequence,
+                             int inTrack = 0)
         {
             TestSong song = SongWithInstrument();
             for (std::size_t row = 0; row < inCommands.size(); ++row)
                 song.Row(Commands, static_cast<int>(row), { inCommands[row][0], inCommands[row][1], inCommands[row][2] });
-            song.OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xfe }).SequenceBytes(0, inSequence);
+            song.OnlyTrack(inTrack).OrderList(inTrack, { 0xa0, 0x00, 0xfe }).SequenceBytes(0, inSequence);
             return song;
         }
 
@@ -177,9 +178,15 @@ namespace DriverTest
         }
     }
 
-    TEST(PlayerCommands, DemoFlagStoresItsValueInTheSyncByte)
+    // A demo polls the sync byte between updates: it changes with the update of its row's first
+    // frame, on every track, not before.
+    class PlayerDemoFlag : public testing::TestWithParam<int>
     {
-        const TestSong song = CommandSong({ { 0x0f, 0x00, 0x42 } }, { 0xa1, 0x80, 0x30, 0xc0, 0x8f, 0x7e, 0x7f });
+    };
+
+    TEST_P(PlayerDemoFlag, StoresItsValueInTheSyncByteOnTheFrameOfItsRow)
+    {
+        const TestSong song = CommandSong({ { 0x0f, 0x00, 0x42 } }, { 0xa1, 0x80, 0x30, 0xc0, 0x8f, 0x7e, 0x7f }, GetParam());
         const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
         Playback::CorePlayer player(song.Image(), entry);
         ASSERT_TRUE(player.Init().Succeeded());
@@ -190,4 +197,6 @@ namespace DriverTest
         ASSERT_TRUE(player.Update().Succeeded());
         EXPECT_EQ(player.Ram().Read(syncByte), 0x42);
     }
+
+    INSTANTIATE_TEST_SUITE_P(EveryTrack, PlayerDemoFlag, testing::Values(0, 1, 2));
 }
