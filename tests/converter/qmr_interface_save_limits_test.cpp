@@ -45,7 +45,9 @@ namespace
             EXPECT_EQ(result.m_Breaches, "");
             EXPECT_EQ(result.m_ExitStatus, test.m_ExitStatus) << result.m_Errors;
             if (test.m_ExitStatus != 0)
+            {
                 EXPECT_NE(result.m_Errors.find("\nERROR: Could not save \"song.qmr\" file.\n"), std::string::npos) << result.m_Errors;
+            }
         }
     }
 

@@ -46,7 +46,9 @@ namespace
             const int minimumChanges[3] = { 200, 300, 20 };
             EXPECT_GT(frequencyChanges, minimumChanges[voice]) << "voice " << voice;
             if (voice == 2)
+            {
                 EXPECT_GT(releasedFrames, 200);
+            }
         }
     }
 }

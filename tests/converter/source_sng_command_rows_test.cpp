@@ -48,7 +48,9 @@ namespace
             EXPECT_EQ(result.m_Breaches, "");
             EXPECT_EQ(result.m_ExitStatus, test.m_ExitStatus) << result.m_Errors;
             if (test.m_ExitStatus != 0)
+            {
                 EXPECT_NE(result.m_Errors.find(test.m_Message), std::string::npos) << result.m_Errors;
+            }
         }
     }
 }

@@ -165,8 +165,8 @@ namespace DriverTest
             SCOPED_TRACE(second.size());
             TestSong song = SongWithInstrument(0x80);
             song.Row(Instruments, 2, { 0x09, 0xa0, 0x00, 0x00, 0x00, 0x01 }).OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xfe });
-            std::vector<std::uint8_t> bytes{ 0xa1, 0x80, 0x30 };
-            bytes.insert(bytes.end(), second.begin(), second.end());
+            std::vector<std::uint8_t> bytes = second;
+            bytes.insert(bytes.begin(), { 0xa1, 0x80, 0x30 });
             bytes.push_back(0x7f);
             song.SequenceBytes(0, bytes);
             const Playback::PlaybackRun run = song.Play(6);

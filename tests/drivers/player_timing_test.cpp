@@ -16,7 +16,9 @@ namespace DriverTest
                 ASSERT_LT(static_cast<std::size_t>(frame), inRun.m_Frames.size());
                 EXPECT_EQ(inRun.m_Frames[frame].Frequency(inVoice), NoteFrequency(inStarts[i].second)) << "frame " << frame;
                 if (i > 0)
+                {
                     EXPECT_EQ(inRun.m_Frames[frame - 1].Frequency(inVoice), NoteFrequency(inStarts[i - 1].second)) << "frame " << frame - 1;
+                }
             }
         }
     }

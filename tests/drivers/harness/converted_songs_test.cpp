@@ -25,7 +25,7 @@ namespace
     std::vector<std::string> SourceFiles()
     {
         std::vector<std::string> files;
-        for (const std::string directory : {std::string(QMR_SOURCE_DIR "/examples"), std::string("/usr/share/doc/goattracker/examples")})
+        for (const std::string& directory : {std::string(QMR_SOURCE_DIR "/examples"), std::string("/usr/share/doc/goattracker/examples")})
         {
             DIR* listing = opendir(directory.c_str());
             if (listing == nullptr)
