@@ -21,8 +21,8 @@ namespace Converter
         // 0x40; the tempo is written to row 0. Other row limits are checked as the rows are added.
         // "HR" and "Init" are only copied through, so any shape of them serves.
         constexpr TableRequirement TableRequirements[] = {
-            { QMR::Interface::InstrumentsKind, 6, 32, AnyRowCount },
-            { QMR::Interface::CommandsKind, 3, 2, 64 },
+            { QMR::TableKind::Instruments, 6, 32, AnyRowCount },
+            { QMR::TableKind::Commands, 3, 2, 64 },
             { 2, 2, 0, AnyRowCount },  // "Wave"
             { 3, 3, 0, AnyRowCount },  // "Pulse"
             { 4, 3, 0, AnyRowCount },  // "Filter"

@@ -24,15 +24,15 @@ namespace QMR
         constexpr unsigned char KnownDriverVersionMajor = 11;
 
         // Kinds 2 to 8 name their table; kinds 0 and 1 match by table type.
-        const char* const TableKindNames[Interface::TableKindCount] = { nullptr, nullptr, "Wave", "Pulse", "Filter", "HR", "Arp", "Tempo", "Init" };
+        const char* const TableKindNames[TableKind::Count] = { nullptr, nullptr, "Wave", "Pulse", "Filter", "HR", "Arp", "Tempo", "Init" };
 
         bool MatchesKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind)
         {
-            if (inKind == Interface::InstrumentsKind)
+            if (inKind == TableKind::Instruments)
                 return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Instruments;
-            if (inKind == Interface::CommandsKind)
+            if (inKind == TableKind::Commands)
                 return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Commands;
-            if (inKind < 0 || inKind >= Interface::TableKindCount)
+            if (inKind < 0 || inKind >= TableKind::Count)
                 return false;
             return inDefinition.m_Name == TableKindNames[inKind];
         }
@@ -120,7 +120,7 @@ namespace QMR
         m_DriverDetails.m_TrackCount = music_data.m_TrackCount;
         m_DriverDetails.m_SequenceCount = music_data.m_SequenceCount;
 
-        for (int kind = 0; kind < TableKindCount; ++kind)
+        for (int kind = 0; kind < TableKind::Count; ++kind)
         {
             const TableData table_data = GetTableData(kind);
             m_DriverDetails.m_TableColumnCount[kind] = table_data.m_Table != nullptr ? table_data.m_ColumnCount : 0;
@@ -137,17 +137,17 @@ namespace QMR
         m_CommandTypeMask = 0xff;
 
         // Marker column and target column per table kind.
-        static const int wrap_columns[TableKindCount][2] = {
+        static const int wrap_columns[TableKind::Count][2] = {
             { -1, -1 }, { -1, -1 }, { 0, 1 }, { 0, 2 }, { 0, 2 }, { -1, -1 }, { -1, -1 }, { 0, -1 }, { -1, -1 }
         };
-        for (int kind = 0; kind < TableKindCount; ++kind)
+        for (int kind = 0; kind < TableKind::Count; ++kind)
         {
             // A table too narrow for its marker or target column is treated as having no markers.
             const int column_count = m_DriverDetails.m_TableColumnCount[kind];
             const bool fits = wrap_columns[kind][0] < column_count && wrap_columns[kind][1] < column_count;
             WrapFormat& format = m_WrapFormats[kind];
             format.m_MarkerColumn = fits ? wrap_columns[kind][0] : -1;
-            format.m_MarkerValues = { 0x7f };
+            format.m_MarkerValues = { WrapMarker };
             format.m_TargetColumn = fits ? wrap_columns[kind][1] : -1;
             format.m_TargetMask = 0xff;
         }

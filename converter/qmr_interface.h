@@ -3,6 +3,7 @@
 // The converters' single way into a song: owns the memory image with the loaded driver and the
 // order list and sequence sources, and offers table, command, sequence and saving operations.
 
+#include "converter/song_values.h"
 #include "runtime/editor/driver/driver_info.h"
 #include "runtime/editor/driver/driver_state.h"
 
@@ -38,12 +39,6 @@ namespace QMR
     class Interface
     {
     public:
-        // Number of table kinds: 0 instruments, 1 commands, 2 "Wave", 3 "Pulse", 4 "Filter",
-        // 5 "HR", 6 "Arp", 7 "Tempo", 8 "Init".
-        static constexpr int TableKindCount = 9;
-        static constexpr int InstrumentsKind = 0;
-        static constexpr int CommandsKind = 1;
-
         // What the interface reads once from a loaded driver.
         struct DriverDetails
         {
@@ -52,7 +47,7 @@ namespace QMR
             unsigned char m_DriverVersionMinor = 0;
             int m_TrackCount = 0;
             int m_SequenceCount = 0;
-            int m_TableColumnCount[TableKindCount] = {};
+            int m_TableColumnCount[TableKind::Count] = {};
         };
 
         // How the rows of a table group into runs that end in a wrap-marker row.
@@ -158,7 +153,7 @@ namespace QMR
         std::vector<unsigned char> m_SupportedCommandTypes;
         std::map<unsigned char, std::string> m_CommandNames;
         DriverDetails m_DriverDetails;
-        WrapFormat m_WrapFormats[TableKindCount];
+        WrapFormat m_WrapFormats[TableKind::Count];
         int m_CommandTypeColumn = 0;
         unsigned char m_CommandTypeMask = 0xff;
         std::vector<unsigned char> m_WarnedCommandTypes;

@@ -19,7 +19,6 @@ namespace QMR
     {
         constexpr unsigned char FirstInstrumentByte = 0xa0;
         constexpr unsigned char FirstCommandByte = 0xc0;
-        constexpr unsigned char NeutralTransposition = 0xa0;
         // A file image ends at $FFFF at the latest: it can never hold the byte there.
         constexpr unsigned int FileImageEndLimit = 0xffff;
 
@@ -58,6 +57,7 @@ namespace QMR
         const unsigned char instrument = inBytes[0];
         const unsigned char command = inBytes[1];
         const unsigned char note = inBytes[2];
+        // The conditions are spelt in bytes: a failed one names the values it accepts.
         QMR_ASSERT(instrument < 0x20 || instrument == 0x80 || instrument == 0x90);
         QMR_ASSERT(command < 0x40 || command == 0x80);
         QMR_ASSERT(note < 0x70 || note == 0x7e);
@@ -70,8 +70,8 @@ namespace QMR
 
         sequence.SetLength(length + 1);
         auto& event = sequence[static_cast<int>(length)];
-        event.m_Instrument = instrument < 0x20 ? static_cast<unsigned char>(FirstInstrumentByte + instrument) : instrument;
-        event.m_Command = command < 0x40 ? static_cast<unsigned char>(FirstCommandByte + command) : command;
+        event.m_Instrument = instrument < EventValue::InstrumentCount ? static_cast<unsigned char>(FirstInstrumentByte + instrument) : instrument;
+        event.m_Command = command < EventValue::CommandCount ? static_cast<unsigned char>(FirstCommandByte + command) : command;
         event.m_Note = note;
         return true;
     }
@@ -120,7 +120,7 @@ namespace QMR
             if (IsEmptyOrderList(order_list, OrderListLoopMark))
             {
                 auto& entry = order_list[0];
-                entry.m_Transposition = NeutralTransposition;
+                entry.m_Transposition = NoTransposition;
                 entry.m_SequenceIndex = 0;
             }
             if (!PackAndPush(order_list, *m_CPUMemory))
@@ -149,7 +149,7 @@ namespace QMR
 
     void Interface::ConvertWrapTargets()
     {
-        for (int kind = 0; kind < TableKindCount; ++kind)
+        for (int kind = 0; kind < TableKind::Count; ++kind)
         {
             const Table table = GetTable(kind);
             TableData table_data = GetTableData(kind);

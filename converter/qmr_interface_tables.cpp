@@ -36,7 +36,7 @@ namespace QMR
 
     bool Interface::IsTableSupported(int inKind, bool inEndRunIfMissing) const
     {
-        const bool supported = inKind >= 0 && inKind < TableKindCount && m_DriverDetails.m_TableColumnCount[inKind] != 0;
+        const bool supported = inKind >= 0 && inKind < TableKind::Count && m_DriverDetails.m_TableColumnCount[inKind] != 0;
         if (supported || !inEndRunIfMissing)
             return supported;
 
@@ -98,7 +98,7 @@ namespace QMR
         const size_t column_count = table_data.m_ColumnCount;
         QMR_ASSERT(inBytes.size() == column_count);
 
-        if (inKind == CommandsKind && !IsCommandSupported(inBytes[m_CommandTypeColumn], true))
+        if (inKind == TableKind::Commands && !IsCommandSupported(inBytes[m_CommandTypeColumn], true))
             return false;
 
         Editor::DataSourceTable& source = *table_data.m_Table;

@@ -10,6 +10,8 @@ namespace Converter
 {
     namespace
     {
+        using namespace QMR;
+
         // Source note bytes
         constexpr unsigned char FirstNote = 0x60;
         constexpr unsigned char LastNoteByte = 0xbf;
@@ -19,32 +21,12 @@ namespace Converter
         constexpr unsigned char HighestInstrument = 0x1f;
         constexpr unsigned char LastCommand = 0x0f;
 
-        // Event bytes
-        constexpr unsigned char NoInstrumentChange = 0x80;
-        constexpr unsigned char TiedNote = 0x90;
-        constexpr unsigned char NoCommand = 0x80;
-        constexpr unsigned char NoteOff = 0x00;
-        constexpr unsigned char NoteGoesOn = 0x7e;
-        constexpr unsigned char FirstNoteEvent = 0x01;
-        constexpr unsigned char LastNoteEvent = 0x6f;
-
-        // Command table kinds and command types
-        constexpr int CommandTable = 1;
-        constexpr int TempoTable = 7;
-        constexpr unsigned char SlideType = 0x00;
-        constexpr unsigned char VibratoType = 0x01;
-        constexpr unsigned char PortamentoType = 0x02;
-        constexpr unsigned char AdsrType = 0x08;
-        constexpr unsigned char FilterIndexType = 0x0a;
-        constexpr unsigned char WaveIndexType = 0x0b;
-        constexpr unsigned char TempoCommandType = 0xfe;
-
         // Speed values from this one on divide the speed instead of giving it.
         constexpr unsigned char DividedSpeed = 0x80;
         // Tempo parameters from 2 up to this one set the tempo for all channels.
         constexpr unsigned char LastSharedTempo = 0x82;
 
-        bool IsNoteEvent(unsigned char inNote) { return inNote >= FirstNoteEvent && inNote <= LastNoteEvent; }
+        bool IsNoteEvent(unsigned char inNote) { return inNote >= EventValue::FirstNote && inNote <= EventValue::LastNote; }
 
         // The vibrato depth for a speed table right byte: the larger the byte, the shallower.
         unsigned char VibratoDepth(unsigned char inSpeed)
@@ -79,10 +61,10 @@ namespace Converter
 
     void SngPatternConverter::ConvertPattern(int inSequenceIndex, const SngPattern& inPattern)
     {
-        m_Gate = NoteOff;
+        m_Gate = EventValue::NoteOff;
         m_LastInstrument = 0;
-        m_CommandInForce = NoCommand;
-        m_EventCommand = NoCommand;
+        m_CommandInForce = EventValue::NoCommand;
+        m_EventCommand = EventValue::NoCommand;
 
         for (int row = 0; row < inPattern.ConvertedRowCount(); ++row)
         {
@@ -111,13 +93,13 @@ namespace Converter
         case Rest:
             return m_Gate;
         case KeyOff:
-            m_Gate = NoteOff;
-            return NoteOff;
+            m_Gate = EventValue::NoteOff;
+            return EventValue::NoteOff;
         case KeyOn:
-            m_Gate = NoteGoesOn;
-            return NoteGoesOn;
+            m_Gate = EventValue::NoteGoesOn;
+            return EventValue::NoteGoesOn;
         default:
-            m_Gate = NoteGoesOn;
+            m_Gate = EventValue::NoteGoesOn;
             return static_cast<unsigned char>(note - FirstNote);
         }
     }
@@ -128,7 +110,7 @@ namespace Converter
         const int instrument_count = static_cast<int>(m_Envelopes.size()) - 1;
         const unsigned char instrument = inInstrument > instrument_count || inInstrument > HighestInstrument ? 0 : inInstrument;
         if (instrument == 0 || instrument == m_LastInstrument)
-            return NoInstrumentChange;
+            return EventValue::NoInstrument;
 
         m_LastInstrument = instrument;
         return instrument;
@@ -159,7 +141,7 @@ namespace Converter
             if (speed.first >= DividedSpeed)
                 return Unsupported("2xx (Hi-fi slide down with divisor)");
             const unsigned short down = static_cast<unsigned short>(-(speed.first * 256 + speed.second));
-            Place({ SlideType, static_cast<unsigned char>(down >> 8), static_cast<unsigned char>(down & 0xff) });
+            Place({ CommandType::Slide, static_cast<unsigned char>(down >> 8), static_cast<unsigned char>(down & 0xff) });
             m_Effect = Effect::SlideDown;
             return;
         }
@@ -168,24 +150,24 @@ namespace Converter
                 return Unsupported("3xx (Hi-fi portamento with divisor)");
             return Portamento(inParameter, ioEvent);
         case 0x4:
-            Place({ VibratoType, static_cast<unsigned char>(speed.first + 1), VibratoDepth(speed.second) });
+            Place({ CommandType::Vibrato, static_cast<unsigned char>(speed.first + 1), VibratoDepth(speed.second) });
             m_Effect = Effect::Vibrato;
             return;
         case 0x5:
-            PlaceOnce({ AdsrType, inParameter, m_Envelopes[m_LastInstrument].second });
+            PlaceOnce({ CommandType::Adsr, inParameter, m_Envelopes[m_LastInstrument].second });
             return;
         case 0x6:
-            PlaceOnce({ AdsrType, m_Envelopes[m_LastInstrument].first, inParameter });
+            PlaceOnce({ CommandType::Adsr, m_Envelopes[m_LastInstrument].first, inParameter });
             return;
         case 0x7:
             return Unsupported("7xy (Set waveform)");
         case 0x8:
-            PlaceOnce({ WaveIndexType, 0x00, inParameter });
+            PlaceOnce({ CommandType::WaveIndex, 0x00, inParameter });
             return;
         case 0x9:
             return Unsupported("9xy (Pulse table index)");
         case 0xa:
-            PlaceOnce({ FilterIndexType, 0x00, inParameter });
+            PlaceOnce({ CommandType::FilterIndex, 0x00, inParameter });
             return;
         case 0xb:
             return Unsupported("Bxy (Filter control)");
@@ -202,13 +184,13 @@ namespace Converter
 
     void SngPatternConverter::StopEffect(const Event& inEvent)
     {
-        const bool note_sounds_on = inEvent.m_Note == NoteOff || inEvent.m_Note == NoteGoesOn;
+        const bool note_sounds_on = inEvent.m_Note == EventValue::NoteOff || inEvent.m_Note == EventValue::NoteGoesOn;
         switch (m_Effect)
         {
         case Effect::SlideUp:
         case Effect::SlideDown:
             // A slide stops with a slide of speed 0 on a row without a new note.
-            m_EventCommand = m_CommandInForce = note_sounds_on ? 0 : NoCommand;
+            m_EventCommand = m_CommandInForce = note_sounds_on ? 0 : EventValue::NoCommand;
             m_Effect = note_sounds_on ? Effect::None : m_Effect;
             return;
         case Effect::Portamento:
@@ -216,11 +198,11 @@ namespace Converter
             m_Effect = Effect::None;
             return;
         case Effect::Vibrato:
-            m_EventCommand = m_CommandInForce = note_sounds_on ? m_TieCommand : NoCommand;
+            m_EventCommand = m_CommandInForce = note_sounds_on ? m_TieCommand : EventValue::NoCommand;
             m_Effect = note_sounds_on ? Effect::None : m_Effect;
             return;
         case Effect::None:
-            m_EventCommand = m_CommandInForce = NoCommand;
+            m_EventCommand = m_CommandInForce = EventValue::NoCommand;
             return;
         }
     }
@@ -229,8 +211,8 @@ namespace Converter
     {
         // Slides up keep the source's numbering: speed row j is command row j.
         const BytePair speed = m_Speeds[inParameter];
-        m_Interface.EditTableRow(CommandTable, inParameter, { SlideType, speed.first, speed.second });
-        m_EventCommand = inParameter == m_CommandInForce ? NoCommand : inParameter;
+        m_Interface.EditTableRow(TableKind::Commands, inParameter, { CommandType::Slide, speed.first, speed.second });
+        m_EventCommand = inParameter == m_CommandInForce ? EventValue::NoCommand : inParameter;
         m_CommandInForce = inParameter;
         m_Effect = Effect::SlideUp;
     }
@@ -243,18 +225,18 @@ namespace Converter
             if (!IsNoteEvent(ioEvent.m_Note))
                 return;
             m_Effect = Effect::None;
-            if (ioEvent.m_Instrument == NoInstrumentChange)
+            if (ioEvent.m_Instrument == EventValue::NoInstrument)
             {
-                ioEvent.m_Instrument = TiedNote;
-                m_EventCommand = m_CommandInForce = NoCommand;
+                ioEvent.m_Instrument = EventValue::TiedNote;
+                m_EventCommand = m_CommandInForce = EventValue::NoCommand;
             }
             return;
         }
 
-        if (ioEvent.m_Instrument == NoInstrumentChange && IsNoteEvent(ioEvent.m_Note))
-            ioEvent.m_Instrument = TiedNote;
+        if (ioEvent.m_Instrument == EventValue::NoInstrument && IsNoteEvent(ioEvent.m_Note))
+            ioEvent.m_Instrument = EventValue::TiedNote;
         const BytePair speed = m_Speeds[inParameter];
-        Place({ PortamentoType, speed.first, speed.second });
+        Place({ CommandType::Portamento, speed.first, speed.second });
         m_Effect = Effect::Portamento;
     }
 
@@ -268,9 +250,9 @@ namespace Converter
             return Unsupported("F03-F7F (Additional tempo changes)");
 
         const unsigned char speed = static_cast<unsigned char>(inParameter - 1);
-        m_Interface.EditTableRow(TempoTable, 0, { speed });
+        m_Interface.EditTableRow(TableKind::Tempo, 0, { speed });
         std::cout << "First tempo command with speed " << static_cast<int>(inParameter) << " set as speed " << static_cast<int>(speed)
-                  << " in the \"" << m_Interface.GetCommandName(TempoCommandType) << "\" table.\n" << std::flush;
+                  << " in the \"" << m_Interface.GetCommandName(CommandType::Tempo) << "\" table.\n" << std::flush;
         m_FirstTempoTaken = true;
         m_Effect = Effect::None;
     }
@@ -284,7 +266,7 @@ namespace Converter
     void SngPatternConverter::Place(const std::vector<unsigned char>& inRow)
     {
         const unsigned char row = AppendCommandRow(inRow);
-        m_EventCommand = row == m_CommandInForce ? NoCommand : row;
+        m_EventCommand = row == m_CommandInForce ? EventValue::NoCommand : row;
         m_CommandInForce = row;
     }
 
@@ -297,7 +279,7 @@ namespace Converter
     unsigned char SngPatternConverter::AppendCommandRow(const std::vector<unsigned char>& inRow)
     {
         // A row the driver cannot play gives no command.
-        const int row = m_Interface.AppendToTable(CommandTable, inRow);
-        return row < 0 ? NoCommand : static_cast<unsigned char>(row);
+        const int row = m_Interface.AppendToTable(TableKind::Commands, inRow);
+        return row < 0 ? EventValue::NoCommand : static_cast<unsigned char>(row);
     }
 }

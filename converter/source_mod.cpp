@@ -11,28 +11,15 @@ namespace Converter
 {
     namespace
     {
-        // Table kinds of the song interface.
-        constexpr int InstrumentTable = 0;
-        constexpr int CommandTable = 1;
-        constexpr int WaveTable = 2;
-        constexpr int ArpTable = 6;
-        constexpr int TempoTable = 7;
+        using namespace QMR;
 
-        // Command types of the driver's command table.
-        constexpr unsigned char SlideType = 0x00;
-        constexpr unsigned char VibratoType = 0x01;
-        constexpr unsigned char PortamentoType = 0x02;
-        constexpr unsigned char ArpeggioType = 0x03;
-        constexpr unsigned char NoteAdsrType = 0x08;
-        constexpr unsigned char TempoCommandType = 0xfe;
-        constexpr unsigned char TiedNote = 0x90;
         constexpr unsigned char HighestNote = 0x5d;
         constexpr int HighestSequence = 126;
         constexpr int FirstSpeedLimit = 0x1f;
 
-        // Every sample plays one sound: attack/decay 0, sustain 15 with release 6, flags 0x80,
+        // Every sample plays one sound: attack/decay 0, sustain 15 with release 6, hard restart,
         // and filter, pulse and wave programs from row 0.
-        const std::vector<unsigned char> InstrumentRow = { 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 };
+        const std::vector<unsigned char> InstrumentRow = { 0x00, 0xf6, InstrumentFlag::HardRestart, 0x00, 0x00, 0x00 };
 
         // Vibrato depth byte by depth nibble: the driver shifts the semitone step right by it
         // (8 or more: no vibrato), so deeper MOD vibratos take smaller shifts; depth 0 gives
@@ -100,7 +87,7 @@ namespace Converter
         SetUpTables();
         PrintSetUp(inLeftOutChannel, inTranspose);
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
-            m_Interface->EditTableRowText(InstrumentTable, sample, m_Module->GetSampleName(sample));
+            m_Interface->EditTableRowText(TableKind::Instruments, sample, m_Module->GetSampleName(sample));
         ConvertTracks(inLeftOutChannel, inTranspose);
         Finish();
     }
@@ -123,13 +110,13 @@ namespace Converter
     void SourceMod::SetUpTables()
     {
         // Speed 6 until a first speed command says otherwise.
-        m_Interface->EditTableRow(TempoTable, 0, { 0x05 });
+        m_Interface->EditTableRow(TableKind::Tempo, 0, { 0x05 });
         // Command 0 is held until the end, when it becomes a slide of speed 0 that stops slides.
-        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ SlideType, 0xff, 0xff });
+        m_Interface->AppendToTable(TableKind::Commands, std::vector<unsigned char>{ CommandType::Slide, 0xff, 0xff });
         // Command 1 is an immediate portamento, which ends arpeggio and vibrato on the note.
-        m_Interface->AppendToTable(CommandTable, std::vector<unsigned char>{ PortamentoType, 0x80, 0x00 });
+        m_Interface->AppendToTable(TableKind::Commands, std::vector<unsigned char>{ CommandType::Portamento, 0x80, 0x00 });
         // The one waveform all instruments play, at wave index 0.
-        m_Interface->AppendToTable(WaveTable, std::vector<std::vector<unsigned char>>{ { 0x11, 0x00 }, { 0x7f, 0x00 } });
+        m_Interface->AppendToTable(TableKind::Wave, std::vector<std::vector<unsigned char>>{ { 0x11, 0x00 }, { WrapMarker, 0x00 } });
     }
 
     void SourceMod::PrintSetUp(int inLeftOutChannel, int inTranspose) const
@@ -162,7 +149,7 @@ namespace Converter
             for (int position = 0; position < m_Module->GetSongLength(); ++position)
             {
                 const int index = CompleteSequence(ConvertSequence(channel, position, inTranspose));
-                m_Interface->AppendToOrderList(track, { 0xa0, static_cast<unsigned char>(index) });
+                m_Interface->AppendToOrderList(track, { NoTransposition, static_cast<unsigned char>(index) });
             }
             ++track;
         }
@@ -170,8 +157,8 @@ namespace Converter
 
     void SourceMod::Finish()
     {
-        m_Interface->EditTableRow(CommandTable, 0, { SlideType, 0x00, 0x00 });
-        m_Roster.PrintModReport(std::cout, m_Module->GetPatternCount(), m_Interface->GetCount(CommandTable), m_NextSequence - 1);
+        m_Interface->EditTableRow(TableKind::Commands, 0, { CommandType::Slide, 0x00, 0x00 });
+        m_Roster.PrintModReport(std::cout, m_Module->GetPatternCount(), m_Interface->GetCount(TableKind::Commands), m_NextSequence - 1);
 
         if (!m_Interface->PushAllDataToMemory(true))
         {
@@ -205,9 +192,9 @@ namespace Converter
         if (cell.m_Note != 0)
         {
             note = static_cast<unsigned char>(std::min(cell.m_Note + inTranspose - 1, static_cast<int>(HighestNote)));
-            inState.m_CommandInForce = NoCommand;
-            inState.m_EventCommand = NoCommand;
-            inState.m_HoldNote = NoteGoesOn;
+            inState.m_CommandInForce = EventValue::NoCommand;
+            inState.m_EventCommand = EventValue::NoCommand;
+            inState.m_HoldNote = EventValue::NoteGoesOn;
             inState.m_SlidePlaced = false;
             inState.m_EffectRunning = false;
         }
@@ -217,17 +204,17 @@ namespace Converter
         if (cell.m_Effect != 0 || cell.m_Parameter != 0)
             AddToCommandRoster(cell.m_Effect);
 
-        unsigned char instrument = NoInstrument;
+        unsigned char instrument = EventValue::NoInstrument;
         if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
         {
             instrument = cell.m_Sample;
-            m_Interface->EditTableRow(InstrumentTable, cell.m_Sample, InstrumentRow);
+            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, InstrumentRow);
             inState.m_LastInstrument = cell.m_Sample;
         }
-        else if (cell.m_Effect == 0x3 && note >= 0x01 && note <= 0x6f)
+        else if (cell.m_Effect == 0x3 && note >= EventValue::FirstNote && note <= EventValue::LastNote)
         {
             // A portamento onto a new note glides there without a new attack.
-            instrument = TiedNote;
+            instrument = EventValue::TiedNote;
         }
         inEvent = { instrument, inState.m_EventCommand, note };
 
@@ -248,16 +235,16 @@ namespace Converter
             if (parameter != 0)
             {
                 // Base note, the two offsets, and 0x70 to loop back to the cluster's first row.
-                const int arpeggio = m_Interface->AppendToTable(ArpTable, std::vector<std::vector<unsigned char>>{
+                const int arpeggio = m_Interface->AppendToTable(TableKind::Arp, std::vector<std::vector<unsigned char>>{
                     { 0x00 }, { static_cast<unsigned char>(parameter >> 4) }, { static_cast<unsigned char>(parameter & 0x0f) }, { 0x70 } });
-                PlaceCommand(inState, { ArpeggioType, 0x00, static_cast<unsigned char>(arpeggio) });
+                PlaceCommand(inState, { CommandType::Arpeggio, 0x00, static_cast<unsigned char>(arpeggio) });
                 inState.m_EffectRunning = true;
                 return;
             }
             // An empty effect column ends whatever ran: a slide stops where it got to, the
             // other effects return to the note.
-            inState.m_CommandInForce = NoCommand;
-            inState.m_EventCommand = NoCommand;
+            inState.m_CommandInForce = EventValue::NoCommand;
+            inState.m_EventCommand = EventValue::NoCommand;
             if (inState.m_EffectRunning && inCell.m_Note == 0)
             {
                 const unsigned char stop = inState.m_SlidePlaced ? 0 : 1;
@@ -275,7 +262,7 @@ namespace Converter
         {
             const unsigned char speed = parameter != 0 ? parameter : inState.m_EffectMemory;
             inState.m_EffectMemory = speed;
-            PlaceCommand(inState, PitchSpeedRow(PortamentoType, speed, false));
+            PlaceCommand(inState, PitchSpeedRow(CommandType::Portamento, speed, false));
             inState.m_EffectRunning = true;
             return;
         }
@@ -301,14 +288,14 @@ namespace Converter
     {
         if (inCell.m_Parameter != 0)
         {
-            PlaceCommand(inState, PitchSpeedRow(SlideType, inCell.m_Parameter, inCell.m_Effect == 0x2));
+            PlaceCommand(inState, PitchSpeedRow(CommandType::Slide, inCell.m_Parameter, inCell.m_Effect == 0x2));
             inState.m_SlidePlaced = true;
             inState.m_EffectRunning = true;
             return;
         }
         if (inState.m_CommandInForce == 0)
         {
-            inState.m_EventCommand = NoCommand;
+            inState.m_EventCommand = EventValue::NoCommand;
             return;
         }
         inState.m_EventCommand = 0;
@@ -321,7 +308,7 @@ namespace Converter
         const unsigned char speed = (inParameter >> 4) != 0 ? (inParameter >> 4) : (inState.m_EffectMemory >> 4);
         const unsigned char depth = (inParameter & 0x0f) != 0 ? (inParameter & 0x0f) : (inState.m_EffectMemory & 0x0f);
         inState.m_EffectMemory = static_cast<unsigned char>(16 * speed + depth);
-        PlaceCommand(inState, { VibratoType, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth] });
+        PlaceCommand(inState, { CommandType::Vibrato, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth] });
         inState.m_EffectRunning = true;
     }
 
@@ -331,17 +318,17 @@ namespace Converter
         {
             // Volume zero after a sounding note is a gate-off that lasts until the next note;
             // on a note, or once the gate is off, it cannot be expressed and changes nothing.
-            if (inNote != NoteGoesOn)
+            if (inNote != EventValue::NoteGoesOn)
                 return;
-            inNote = 0x00;
-            inState.m_HoldNote = 0x00;
-            inState.m_EventCommand = NoCommand;
+            inNote = EventValue::NoteOff;
+            inState.m_HoldNote = EventValue::NoteOff;
+            inState.m_EventCommand = EventValue::NoCommand;
             return;
         }
         // Volumes 1 to 64 as sustain levels 0 to 15, with release 6.
         const unsigned char sustainRelease = static_cast<unsigned char>((((inParameter - 1) * 4) & 0xf0) + 0x06);
-        PlaceCommand(inState, { NoteAdsrType, 0x00, sustainRelease });
-        inState.m_HoldNote = NoteGoesOn;
+        PlaceCommand(inState, { CommandType::Adsr, 0x00, sustainRelease });
+        inState.m_HoldNote = EventValue::NoteGoesOn;
         inState.m_EffectRunning = false;
     }
 
@@ -357,24 +344,24 @@ namespace Converter
             DropCommand(inState, "F20-FFF (BPM tempo)");
             return;
         }
-        PlaceCommand(inState, { TempoCommandType, 0x00, static_cast<unsigned char>(inParameter - 1) });
+        PlaceCommand(inState, { CommandType::Tempo, 0x00, static_cast<unsigned char>(inParameter - 1) });
         inState.m_EffectRunning = false;
     }
 
     void SourceMod::DropCommand(SequenceState& inState, const std::string& inName)
     {
         Unsupported(inName);
-        inState.m_CommandInForce = NoCommand;
-        inState.m_EventCommand = NoCommand;
+        inState.m_CommandInForce = EventValue::NoCommand;
+        inState.m_EventCommand = EventValue::NoCommand;
     }
 
     void SourceMod::PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow)
     {
         // A refused row (-1) comes back as 0xff and gives the event no command.
-        const unsigned char command = static_cast<unsigned char>(m_Interface->AppendToTable(CommandTable, inRow));
+        const unsigned char command = static_cast<unsigned char>(m_Interface->AppendToTable(TableKind::Commands, inRow));
         if (command == 0xff || command == inState.m_CommandInForce)
         {
-            inState.m_EventCommand = NoCommand;
+            inState.m_EventCommand = EventValue::NoCommand;
             return;
         }
         inState.m_EventCommand = command;
@@ -395,9 +382,9 @@ namespace Converter
                 continue;
 
             m_FirstSpeedTaken = true;
-            m_Interface->EditTableRow(TempoTable, 0, { static_cast<unsigned char>(speed - 1) });
+            m_Interface->EditTableRow(TableKind::Tempo, 0, { static_cast<unsigned char>(speed - 1) });
             std::cout << "First MOD speed " << int(speed) << " command set as speed " << int(speed - 1) << " in the \""
-                      << m_Interface->GetCommandName(TempoCommandType) << "\" table.\n" << std::flush;
+                      << m_Interface->GetCommandName(CommandType::Tempo) << "\" table.\n" << std::flush;
             AddToCommandRoster(0x0f);
         }
         return cut;

@@ -10,6 +10,7 @@
 
 #include "converter/command_roster.h"
 #include "converter/mod_module.h"
+#include "converter/song_values.h"
 
 namespace QMR
 {
@@ -41,18 +42,14 @@ namespace Converter
         // What the rows of one sequence carry over to the next row.
         struct SequenceState
         {
-            unsigned char m_EventCommand = NoCommand;
-            unsigned char m_CommandInForce = NoCommand;
-            unsigned char m_HoldNote = NoteGoesOn;
+            unsigned char m_EventCommand = QMR::EventValue::NoCommand;
+            unsigned char m_CommandInForce = QMR::EventValue::NoCommand;
+            unsigned char m_HoldNote = QMR::EventValue::NoteGoesOn;
             bool m_EffectRunning = false;
             bool m_SlidePlaced = false;
             unsigned char m_EffectMemory = 0;
-            unsigned char m_LastInstrument = NoInstrument;
+            unsigned char m_LastInstrument = QMR::EventValue::NoInstrument;
         };
-
-        static constexpr unsigned char NoInstrument = 0x80;
-        static constexpr unsigned char NoCommand = 0x80;
-        static constexpr unsigned char NoteGoesOn = 0x7e;
 
         void ReadModule();
         void SetUpTables();

@@ -14,13 +14,7 @@ namespace Converter
 {
     namespace
     {
-        // Table kinds of the song interface
-        constexpr int InstrumentTable = 0;
-        constexpr int CommandTable = 1;
-        constexpr int WaveTable = 2;
-        constexpr int PulseTable = 3;
-        constexpr int FilterTable = 4;
-        constexpr int TempoTable = 7;
+        using namespace QMR;
 
         constexpr int MaxInstrumentCount = 31;
         constexpr int MaxSpeedRowCount = 62;
@@ -31,12 +25,10 @@ namespace Converter
         // Order list bytes
         constexpr unsigned char FirstRepeat = 0xd0;
         constexpr unsigned char FirstTransposition = 0xe0;
-        constexpr unsigned char NoTransposition = 0xa0;
         // A source transposition byte (0xf0 = none) becomes the driver's (0xa0 = none).
         constexpr unsigned char TranspositionOffset = 0x50;
 
         // Table bytes
-        constexpr unsigned char WrapMarker = 0x7f;
         constexpr unsigned char Jump = 0xff;
         constexpr unsigned char FirstWavePatternCommand = 0xf0;
         constexpr unsigned char LastWaveDelay = 0x0f;
@@ -44,7 +36,7 @@ namespace Converter
         constexpr unsigned char FirstSetPulse = 0x80;
         constexpr unsigned char FirstSetFilter = 0x80;
 
-        // Instrument record bytes and flags
+        // Instrument record bytes and bits
         constexpr int AttackDecayByte = 0;
         constexpr int SustainReleaseByte = 1;
         constexpr int WavePointerByte = 2;
@@ -55,9 +47,6 @@ namespace Converter
         constexpr int FirstWaveByte = 8;
         constexpr unsigned char NoHardRestartBit = 0x80;
         constexpr unsigned char FirstWaveTestGate = 0x09;
-        constexpr unsigned char HardRestartFlag = 0x80;
-        constexpr unsigned char FilterFlag = 0x40;
-        constexpr unsigned char TestGateFlag = 0x10;
 
         constexpr const char* TooManySequences = "\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.";
 
@@ -90,8 +79,8 @@ namespace Converter
     void SourceSng::Convert(int)
     {
         // Row 0 of the command table is held until the end so that appended rows go behind it.
-        m_Interface->EditTableRow(TempoTable, 0, { DefaultTempo });
-        m_Interface->EditTableRow(CommandTable, 0, { 0x00, 0xff, 0xff });
+        m_Interface->EditTableRow(TableKind::Tempo, 0, { DefaultTempo });
+        m_Interface->EditTableRow(TableKind::Commands, 0, { CommandType::Slide, 0xff, 0xff });
 
         SngSong song(m_Data, m_Size);
         ConvertOrderLists(song);
@@ -151,11 +140,11 @@ namespace Converter
         for (int number = 1; number <= instruments.m_Count; ++number)
         {
             const unsigned char* record = instruments.Record(number);
-            unsigned char flags = (record[GateTimerByte] & NoHardRestartBit) == 0 ? HardRestartFlag : 0;
-            flags |= record[FilterPointerByte] != 0 ? FilterFlag : 0;
-            flags |= record[FirstWaveByte] == FirstWaveTestGate ? TestGateFlag : 0;
+            unsigned char flags = (record[GateTimerByte] & NoHardRestartBit) == 0 ? InstrumentFlag::HardRestart : 0;
+            flags |= record[FilterPointerByte] != 0 ? InstrumentFlag::Filter : 0;
+            flags |= record[FirstWaveByte] == FirstWaveTestGate ? InstrumentFlag::TestGate : 0;
 
-            m_Interface->EditTableRow(InstrumentTable, number,
+            m_Interface->EditTableRow(TableKind::Instruments, number,
                                       { record[AttackDecayByte], record[SustainReleaseByte], flags, record[FilterPointerByte],
                                         record[PulsePointerByte], record[WavePointerByte] });
             if (record[VibratoByte] != 0)
@@ -164,7 +153,7 @@ namespace Converter
                           << number << std::dec << std::nouppercase << std::setfill(' ') << "; please use QMR command $01 instead." << std::endl;
             }
             const char* name = reinterpret_cast<const char*>(record + SngInstruments::NameOffset);
-            m_Interface->EditTableRowText(InstrumentTable, number, std::string(name, SngInstruments::NameSize));
+            m_Interface->EditTableRowText(TableKind::Instruments, number, std::string(name, SngInstruments::NameSize));
             m_Envelopes.emplace_back(record[AttackDecayByte], record[SustainReleaseByte]);
         }
     }
@@ -194,8 +183,8 @@ namespace Converter
 
     void SourceSng::ConvertWaveTable(SngSong& inSong)
     {
-        const SngTable table = ReadTable(inSong, WaveTable);
-        m_Interface->EditTableRow(WaveTable, 0, { WrapMarker, 0x00 });
+        const SngTable table = ReadTable(inSong, TableKind::Wave);
+        m_Interface->EditTableRow(TableKind::Wave, 0, { WrapMarker, 0x00 });
 
         bool delay_warned = false;
         bool pattern_command_warned = false;
@@ -218,7 +207,7 @@ namespace Converter
                 pattern_command_warned = true;
             }
             else if (left == Jump)
-                m_Interface->EditTableRow(WaveTable, row, { WrapMarker, right != 0 ? right : static_cast<unsigned char>(row - 1) });
+                m_Interface->EditTableRow(TableKind::Wave, row, { WrapMarker, right != 0 ? right : static_cast<unsigned char>(row - 1) });
             else
             {
                 // A waveform of 0 keeps the last one; 0xe0 to 0xef are waveforms without gate.
@@ -226,33 +215,33 @@ namespace Converter
                     waveform = left >= 0xe0 ? static_cast<unsigned char>(left & 0x0f) : left;
                 if (right != KeepNote)
                     note = right;
-                m_Interface->EditTableRow(WaveTable, row, { waveform, note });
+                m_Interface->EditTableRow(TableKind::Wave, row, { waveform, note });
             }
         }
     }
 
     void SourceSng::ConvertPulseTable(SngSong& inSong)
     {
-        const SngTable table = ReadTable(inSong, PulseTable);
-        m_Interface->EditTableRow(PulseTable, 0, { WrapMarker, 0x00, 0x00 });
+        const SngTable table = ReadTable(inSong, TableKind::Pulse);
+        m_Interface->EditTableRow(TableKind::Pulse, 0, { WrapMarker, 0x00, 0x00 });
 
         for (int row = 1; row <= table.m_RowCount; ++row)
         {
             const unsigned char left = table.Left(row);
             const unsigned char right = table.Right(row);
             if (left == Jump)
-                m_Interface->EditTableRow(PulseTable, row, { WrapMarker, 0x00, right != 0 ? right : static_cast<unsigned char>(row) });
+                m_Interface->EditTableRow(TableKind::Pulse, row, { WrapMarker, 0x00, right != 0 ? right : static_cast<unsigned char>(row) });
             else if (left >= FirstSetPulse)
-                m_Interface->EditTableRow(PulseTable, row, { static_cast<unsigned char>(0x80 + (left & 0x0f)), right, 0x00 });
+                m_Interface->EditTableRow(TableKind::Pulse, row, { static_cast<unsigned char>(0x80 + (left & 0x0f)), right, 0x00 });
             else
-                m_Interface->EditTableRow(PulseTable, row, { static_cast<unsigned char>(right >= 0x80 ? 0x0f : 0x00), right, left });
+                m_Interface->EditTableRow(TableKind::Pulse, row, { static_cast<unsigned char>(right >= 0x80 ? 0x0f : 0x00), right, left });
         }
     }
 
     void SourceSng::ConvertFilterTable(SngSong& inSong)
     {
-        const SngTable table = ReadTable(inSong, FilterTable);
-        m_Interface->EditTableRow(FilterTable, 0, { WrapMarker, 0x00, 0x00 });
+        const SngTable table = ReadTable(inSong, TableKind::Filter);
+        m_Interface->EditTableRow(TableKind::Filter, 0, { WrapMarker, 0x00, 0x00 });
 
         unsigned char filter = 0;
         unsigned char routing = 0;
@@ -263,22 +252,22 @@ namespace Converter
             const unsigned char right = table.Right(row);
             if (left == 0x00)
             {
-                m_Interface->EditTableRow(FilterTable, row, { static_cast<unsigned char>(High(right) + filter), Low(right), routing });
+                m_Interface->EditTableRow(TableKind::Filter, row, { static_cast<unsigned char>(High(right) + filter), Low(right), routing });
                 cutoff = right;
             }
             else if (left == Jump)
-                m_Interface->EditTableRow(FilterTable, row, { WrapMarker, 0x00, right != 0 ? right : static_cast<unsigned char>(row) });
+                m_Interface->EditTableRow(TableKind::Filter, row, { WrapMarker, 0x00, right != 0 ? right : static_cast<unsigned char>(row) });
             else if (left >= FirstSetFilter)
             {
                 // The cutoff set right behind a filter setting belongs to it.
                 const bool cutoff_follows = row < table.m_RowCount && table.Left(row + 1) == 0x00;
                 const unsigned char new_cutoff = cutoff_follows ? table.Right(row + 1) : cutoff;
-                m_Interface->EditTableRow(FilterTable, row, { static_cast<unsigned char>(High(new_cutoff) + left), Low(new_cutoff), right });
+                m_Interface->EditTableRow(TableKind::Filter, row, { static_cast<unsigned char>(High(new_cutoff) + left), Low(new_cutoff), right });
                 filter = left;
                 routing = right;
             }
             else
-                m_Interface->EditTableRow(FilterTable, row, { High(right), Low(right), static_cast<unsigned char>(left - 1) });
+                m_Interface->EditTableRow(TableKind::Filter, row, { High(right), Low(right), static_cast<unsigned char>(left - 1) });
         }
 
         CompactFilterTable();
@@ -286,14 +275,14 @@ namespace Converter
 
     void SourceSng::CompactFilterTable()
     {
-        const int used_row_count = m_Interface->GetTable(FilterTable).m_UsedRowCount;
-        const QMR::Interface::TableData table_data = m_Interface->GetTableData(FilterTable);
+        const int used_row_count = m_Interface->GetTable(TableKind::Filter).m_UsedRowCount;
+        const QMR::Interface::TableData table_data = m_Interface->GetTableData(TableKind::Filter);
         Editor::DataSourceTable& table = *table_data.m_Table;
 
         std::vector<unsigned char> rows(table.GetSize());
         for (int index = 0; index < table.GetSize(); ++index)
             rows[index] = table[index];
-        CompactFilterRows(rows, table.GetRowCount(), table.GetColumnCount(), used_row_count, m_Interface->GetWrapFormat(FilterTable));
+        CompactFilterRows(rows, table.GetRowCount(), table.GetColumnCount(), used_row_count, m_Interface->GetWrapFormat(TableKind::Filter));
         for (int index = 0; index < table.GetSize(); ++index)
             table[index] = rows[index];
 
@@ -308,14 +297,14 @@ namespace Converter
         if (table.m_RowCount > MaxSpeedRowCount)
             EndWithError("\nERROR: Song is too complex; exceeded the 64 available commands for Quenmar.");
         // Speed row j is written as command row j, and the tie command follows the last of them.
-        EndUnlessRowsFit(CommandTable, table.m_RowCount + 2);
+        EndUnlessRowsFit(TableKind::Commands, table.m_RowCount + 2);
 
         m_Speeds.assign(1, { 0, 0 });
         for (int row = 1; row <= table.m_RowCount; ++row)
             m_Speeds.emplace_back(table.Left(row), table.Right(row));
 
         // The row behind the speeds holds the command that ties notes, ending a portamento or vibrato.
-        m_Interface->EditTableRow(CommandTable, table.m_RowCount + 1, { 0x02, 0x80, 0x00 });
+        m_Interface->EditTableRow(TableKind::Commands, table.m_RowCount + 1, { CommandType::Portamento, 0x80, 0x00 });
     }
 
     void SourceSng::ConvertPatterns(SngSong& inSong)
@@ -333,8 +322,8 @@ namespace Converter
 
     void SourceSng::Finish()
     {
-        m_Interface->EditTableRow(CommandTable, 0, { 0x00, 0x00, 0x00 });
-        m_Roster.PrintSngReport(std::cout, m_Interface->GetCount(CommandTable));
+        m_Interface->EditTableRow(TableKind::Commands, 0, { CommandType::Slide, 0x00, 0x00 });
+        m_Roster.PrintSngReport(std::cout, m_Interface->GetCount(TableKind::Commands));
         if (!m_Interface->PushAllDataToMemory(false))
             EndWithError("\nERROR: Could not pack the data before saving it.");
     }

@@ -116,8 +116,8 @@ namespace
         QMR::Interface& song = setup.Interface();
 
         EXPECT_EQ(song.GetDriverName(), "test driver");
-        const bool expected_support[QMR::Interface::TableKindCount] = { true, true, true, true, true, false, true, true, false };
-        for (int kind = 0; kind < QMR::Interface::TableKindCount; ++kind)
+        const bool expected_support[QMR::TableKind::Count] = { true, true, true, true, true, false, true, true, false };
+        for (int kind = 0; kind < QMR::TableKind::Count; ++kind)
         {
             SCOPED_TRACE(kind);
             EXPECT_EQ(song.IsTableSupported(kind, false), expected_support[kind]);
@@ -203,10 +203,10 @@ namespace
         SongInterfaceSetup setup;
         ASSERT_TRUE(setup.Load(TestSupport::MakeTestDriverLayout()));
 
-        const int expected_columns[QMR::Interface::TableKindCount][2] = {
+        const int expected_columns[QMR::TableKind::Count][2] = {
             { -1, -1 }, { -1, -1 }, { 0, 1 }, { 0, 2 }, { 0, 2 }, { -1, -1 }, { -1, -1 }, { 0, -1 }, { -1, -1 }
         };
-        for (int kind = 0; kind < QMR::Interface::TableKindCount; ++kind)
+        for (int kind = 0; kind < QMR::TableKind::Count; ++kind)
         {
             SCOPED_TRACE(kind);
             const QMR::Interface::WrapFormat format = setup.Interface().GetWrapFormat(kind);
@@ -237,7 +237,7 @@ namespace
         ASSERT_TRUE(setup.Load(layout));
         QMR::Interface& song = setup.Interface();
 
-        for (int kind = 0; kind < QMR::Interface::TableKindCount; ++kind)
+        for (int kind = 0; kind < QMR::TableKind::Count; ++kind)
         {
             const QMR::Interface::WrapFormat format = song.GetWrapFormat(kind);
             EXPECT_EQ(format.m_MarkerColumn, -1);

@@ -333,7 +333,7 @@ namespace
         SongInterfaceSetup reloaded;
         ASSERT_TRUE(reloaded.Load(file));
         EXPECT_EQ(reloaded.Interface().GetDriverName(), "test driver");
-        for (int kind = 0; kind < QMR::Interface::TableKindCount; ++kind)
+        for (int kind = 0; kind < QMR::TableKind::Count; ++kind)
             EXPECT_EQ(reloaded.Interface().GetTable(kind).m_Bytes, song.GetTable(kind).m_Bytes) << kind;
         // Loaded through the pointer in front of init, the auxiliary data is saved again unchanged.
         EXPECT_EQ(reloaded.Save(), file);

@@ -19,8 +19,8 @@ namespace
         ASSERT_TRUE(song.LoadFile(ShippedDriver));
 
         EXPECT_FALSE(song.GetDriverName().empty());
-        const int column_counts[QMR::Interface::TableKindCount] = { 6, 3, 2, 3, 3, 2, 1, 1, 2 };
-        for (int kind = 0; kind < QMR::Interface::TableKindCount; ++kind)
+        const int column_counts[QMR::TableKind::Count] = { 6, 3, 2, 3, 3, 2, 1, 1, 2 };
+        for (int kind = 0; kind < QMR::TableKind::Count; ++kind)
             EXPECT_EQ(song.GetTable(kind).m_ColumnCount, column_counts[kind]) << kind;
         EXPECT_TRUE(song.IsCommandSupported(0, false));
         EXPECT_EQ(song.GetWrapFormat(2).m_TargetColumn, 1);

@@ -55,7 +55,7 @@ namespace
     {
         TestSupport::SongInterfaceSetup setup;
         ASSERT_TRUE(setup.Load(DriverWithTextLists(255)));
-        EXPECT_TRUE(setup.Interface().EditTableRowText(QMR::Interface::InstrumentsKind, 1, "lead"));
+        EXPECT_TRUE(setup.Interface().EditTableRowText(QMR::TableKind::Instruments, 1, "lead"));
         EXPECT_TRUE(setup.Save().empty());
         EXPECT_EQ(setup.Directory().ListNames().size(), 1u);  // the driver file alone
     }
