@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "support/song_interface_setup.h"
+#include "support/song_file_reader.h"
+#include "support/test_platform.h"
 #include "utils/assertion.h"
 
 namespace TestSupport
@@ -27,17 +28,13 @@ namespace TestSupport
         m_Outcome = RunProgram(QMR_CONVERTER_PATH, arguments, m_Work.GetPath());
 
         const std::string songFile = m_Work.PathOf("song.qmr");
-        if (!fs::exists(songFile))
-            return;
-        auto song = std::make_unique<SavedSong>(ReadWholeFile(songFile));
-        auto loaded = std::make_unique<QMR::Interface>(&m_Platform);
-        if (!song->IsValid() || !loaded->LoadFile(songFile))
-            return;
-        m_Song = std::move(song);
-        m_LoadedSong = std::move(loaded);
+        if (fs::exists(songFile))
+            m_Song = std::make_unique<LoadedSong>(songFile);
     }
 
     ModConversion::~ModConversion() = default;
+
+    bool ModConversion::HasSongFile() const { return m_Song != nullptr && m_Song->IsLoaded(); }
 
     std::string ModConversion::Output() const
     {
@@ -56,26 +53,26 @@ namespace TestSupport
 
     std::vector<ModConversion::Entry> ModConversion::OrderList(int inTrack) const
     {
-        QMR_ASSERT(m_Song != nullptr);
-        return m_Song->OrderList(inTrack);
+        QMR_ASSERT(HasSongFile());
+        return m_Song->GetSavedSong().OrderList(inTrack);
     }
 
     std::vector<ModConversion::Event> ModConversion::Sequence(int inIndex) const
     {
-        QMR_ASSERT(m_Song != nullptr);
-        return m_Song->Sequence(inIndex);
+        QMR_ASSERT(HasSongFile());
+        return m_Song->GetSavedSong().Sequence(inIndex);
     }
 
     QMR::Interface::Table ModConversion::Table(int inKind) const
     {
-        QMR_ASSERT(m_LoadedSong != nullptr);
-        return m_LoadedSong->GetTable(inKind);
+        QMR_ASSERT(HasSongFile());
+        return m_Song->GetSong().GetTable(inKind);
     }
 
     std::string ModConversion::InstrumentText(int inRow) const
     {
-        QMR_ASSERT(m_Song != nullptr);
-        return m_Song->RowText(m_LoadedSong->GetTableData(0).m_ID, static_cast<unsigned int>(inRow));
+        QMR_ASSERT(HasSongFile());
+        return m_Song->RowText(QMR::TableKind::Instruments, inRow);
     }
 
     std::string ModConversion::DriverName()

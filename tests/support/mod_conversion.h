@@ -10,11 +10,10 @@
 #include "converter/qmr_interface.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
-#include "support/test_platform.h"
 
 namespace TestSupport
 {
-    class SavedSong;
+    class LoadedSong;
 
     class ModConversion
     {
@@ -31,7 +30,7 @@ namespace TestSupport
         const std::string& Errors() const { return m_Outcome.m_Errors; }
         int ExitStatus() const { return m_Outcome.m_ExitStatus; }
         // Whether "song.qmr" was written and holds a valid driver.
-        bool HasSongFile() const { return m_Song != nullptr; }
+        bool HasSongFile() const;
         // The names in the working directory other than the driver's directory.
         std::vector<std::string> Files() const;
 
@@ -52,9 +51,7 @@ namespace TestSupport
     private:
         TempDirectory m_Work;
         ProgramOutcome m_Outcome;
-        TestPlatform m_Platform;
-        std::unique_ptr<SavedSong> m_Song;
-        std::unique_ptr<QMR::Interface> m_LoadedSong;
+        std::unique_ptr<LoadedSong> m_Song;
     };
 
     // An event in the form a sequence holds it, from the form the converter passes it:

@@ -1,8 +1,6 @@
 #include "support/song_file_reader.h"
 
-#include "runtime/editor/driver/driver_info.h"
 #include "support/temp_directory.h"
-#include "utils/c64file.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -103,22 +101,13 @@ namespace TestSupport
 
         // Where the music data lies, from the song file's own descriptor blocks.
         std::vector<unsigned char> bytes = ReadWholeFile(inFileName);
-        const auto file = Utility::C64File::CreateFromPRGData(bytes.data(), static_cast<unsigned int>(bytes.size()));
-        if (file == nullptr)
+        auto saved_song = std::make_unique<SavedSong>(bytes);
+        if (!saved_song->IsValid() || !saved_song->HasLoadedAuxilaryData())
             return;
-        m_DriverInfo = std::make_shared<Editor::DriverInfo>();
-        m_DriverInfo->Parse(*file);
-        if (!m_DriverInfo->IsValid())
-            return;
-        // The row texts are in the auxiliary data, which the word 5 bytes before the init routine locates.
-        const unsigned short pointer = static_cast<unsigned short>(m_DriverInfo->GetDriverCommon().m_InitAddress - 5);
-        Utility::C64FileReader pointer_reader(*file, pointer);
-        Utility::C64FileReader auxilary_reader(*file, pointer_reader.ReadWord());
-        if (!m_DriverInfo->GetAuxilaryDataCollection().Load(auxilary_reader))
-            return;
-        const auto& music = m_DriverInfo->GetMusicData();
+        const auto& music = saved_song->GetDriverInfo().GetMusicData();
         m_Reader = std::make_unique<SongFileReader>(std::move(bytes), music.m_OrderListTrack1Address, music.m_OrderListSize,
                                                     music.m_Sequence00Address, music.m_SequenceSize);
+        m_SavedSong = std::move(saved_song);
     }
 
     std::vector<unsigned char> LoadedSong::TableRow(int inKind, int inRow) const
@@ -132,6 +121,6 @@ namespace TestSupport
 
     std::string LoadedSong::RowText(int inKind, int inRow) const
     {
-        return m_DriverInfo->GetAuxilaryDataCollection().GetTableText().GetText(m_Song.GetTableData(inKind).m_ID, inRow);
+        return m_SavedSong->RowText(m_Song.GetTableData(inKind).m_ID, static_cast<unsigned int>(inRow));
     }
 }

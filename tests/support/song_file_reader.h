@@ -4,7 +4,7 @@
 // independently of the data sources that wrote them, for checks in tests.
 
 #include "converter/qmr_interface.h"
-#include "runtime/editor/driver/driver_info.h"
+#include "support/song_interface_setup.h"
 #include "support/test_platform.h"
 
 #include <array>
@@ -41,8 +41,8 @@ namespace TestSupport
         int m_SequenceSize;
     };
 
-    // A saved song file loaded again: its tables through the song interface, its order lists
-    // and sequences from the packed bytes.
+    // A saved song file loaded again: its tables through the song interface, its row texts from
+    // its auxiliary data, its order lists and sequences from the packed bytes.
     class LoadedSong
     {
     public:
@@ -51,6 +51,7 @@ namespace TestSupport
         bool IsLoaded() const { return m_Reader != nullptr; }
         const QMR::Interface& GetSong() const { return m_Song; }
         const SongFileReader& GetReader() const { return *m_Reader; }
+        const SavedSong& GetSavedSong() const { return *m_SavedSong; }
 
         // A row of the table of a kind; rows past the used ones are all zero.
         std::vector<unsigned char> TableRow(int inKind, int inRow) const;
@@ -60,7 +61,7 @@ namespace TestSupport
     private:
         TestPlatform m_Platform;
         QMR::Interface m_Song;
+        std::unique_ptr<SavedSong> m_SavedSong;
         std::unique_ptr<SongFileReader> m_Reader;
-        std::shared_ptr<Editor::DriverInfo> m_DriverInfo;
     };
 }
