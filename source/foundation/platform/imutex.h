@@ -1,8 +1,9 @@
 #pragma once
 
+// A lock that one thread holds at a time.
+
 namespace Foundation
 {
-    // A lock that one thread holds at a time.
     class IMutex
     {
     public:

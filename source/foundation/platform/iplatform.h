@@ -1,5 +1,7 @@
 #pragma once
 
+// Process-wide services: mutex creation and the storage queries of the host system.
+
 #include <memory>
 #include <string>
 
@@ -7,7 +9,6 @@ namespace Foundation
 {
     class IMutex;
 
-    // Process-wide services: mutex creation and the storage queries of the host system.
     class IPlatform
     {
     public:
