@@ -23,11 +23,11 @@ namespace Converter
         constexpr TableRequirement TableRequirements[] = {
             { QMR::TableKind::Instruments, 6, 32, AnyRowCount },
             { QMR::TableKind::Commands, 3, 2, 64 },
-            { 2, 2, 0, AnyRowCount },  // "Wave"
-            { 3, 3, 0, AnyRowCount },  // "Pulse"
-            { 4, 3, 0, AnyRowCount },  // "Filter"
-            { 6, 1, 0, AnyRowCount },  // "Arp"
-            { 7, 1, 1, AnyRowCount },  // "Tempo"
+            { QMR::TableKind::Wave, 2, 0, AnyRowCount },
+            { QMR::TableKind::Pulse, 3, 0, AnyRowCount },
+            { QMR::TableKind::Filter, 3, 0, AnyRowCount },
+            { QMR::TableKind::Arp, 1, 0, AnyRowCount },
+            { QMR::TableKind::Tempo, 1, 1, AnyRowCount },
         };
 
         bool IsMetBy(const TableRequirement& inRequirement, const QMR::Interface& inInterface)
