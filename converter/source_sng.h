@@ -44,7 +44,8 @@ namespace Converter
 
         // Reads the next table and checks that the driver's table of inKind has room for its rows.
         SngTable ReadTable(SngSong& inSong, int inKind);
-        // Ends the run with the table's "too complex" message unless it has the given number of rows.
+        // Ends the run with the table's "too complex" message unless the driver's table of inKind
+        // has at least inRowCount rows.
         void EndUnlessRowsFit(int inKind, int inRowCount) const;
 
         QMR::Interface* m_Interface;
