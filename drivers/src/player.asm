@@ -400,12 +400,14 @@ TrackRow
         dec TrackTickCounter,x
 .return
         rts
-+       inc WorkUnits
-        lda TrackFlags,x
++       lda TrackFlags,x
+        bmi .ended
+        inc WorkUnits
         and #FLAG_DECODED
         bne .decoded
         jsr DecodeEvent
         bcc .decoded
+.ended
         lda #GATE_OFF                   ; ended: the track stays silent
         sta TrackGateMask,x
         rts
