@@ -193,9 +193,9 @@ Update
 
         !zone EarlyWork
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
-; track work (TrackRow or HardRestartLookAhead) runs now for the tracks from 2 down while this
-; update has started fewer than EARLY_WORK_UNITS events; NextWorkTrack is left at the first
-; track that the next update still has to do, $FF when none.
+; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
+; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events;
+; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
         ldy RowTimer
         beq .row
