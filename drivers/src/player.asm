@@ -77,6 +77,7 @@ FLAG_SOUNDING           = $40           ; a note has started: the programs run
 FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
 FLAG_DECODED            = $08           ; the Event variables hold the next event
+FLAG_VIBRATO_READY      = $04           ; TrackVibratoStep holds the step of the vibrato to start
 
 ; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
@@ -129,7 +130,9 @@ Init
         sta SearchBudget
         jsr NextSequence
         jsr DecodeEvent
-        dex
+        bcs +
+        jsr PrepareVibrato
++       dex
         bpl -
         lda #TRACK_COUNT - 1            ; the first update starts every track
         sta NextWorkTrack
@@ -190,9 +193,9 @@ Update
 
         !zone EarlyWork
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
-; track work (TrackRow or HardRestartLookAhead) runs now for the tracks from 2 down while this
-; update has started fewer than EARLY_WORK_UNITS events; NextWorkTrack is left at the first
-; track that the next update still has to do, $FF when none.
+; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
+; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events;
+; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
         ldy RowTimer
         beq .row
@@ -397,12 +400,14 @@ TrackRow
         dec TrackTickCounter,x
 .return
         rts
-+       inc WorkUnits
-        lda TrackFlags,x
++       lda TrackFlags,x
+        bmi .ended
+        inc WorkUnits
         and #FLAG_DECODED
         bne .decoded
         jsr DecodeEvent
         bcc .decoded
+.ended
         lda #GATE_OFF                   ; ended: the track stays silent
         sta TrackGateMask,x
         rts
@@ -503,15 +508,8 @@ StartCommand
         tya
         ldy EventStartsPitch
         beq .fold
-        sta TrackCommand,x              ; the note has ended the running one
-        ; the event's note: its pitch index without the wave program, no offset yet
-        ldy TrackNote,x
-        bpl +
-        ldy #0
-+       cpy #NOTE_COUNT
-        bcc .started
-        ldy #HIGHEST_NOTE
-        bcs .started
+        sta TrackCommand,x              ; the note has ended the running one; no offset yet
+        bne .started                    ; always: a command byte
 .fold
         cmp TrackCommand,x
         beq .return
@@ -526,6 +524,13 @@ StartCommand
         lda TrackFrequencyHigh,x
         sbc FreqHi,y
         sta TrackOffsetHigh,x
+        lda CommandType0
+        cmp #COMMAND_VIBRATO
+        bne .started
+        jsr VibratoStep                 ; around the pitch where it is
+        lda TrackFlags,x
+        ora #FLAG_VIBRATO_READY
+        sta TrackFlags,x
 .started
         lda CommandType0
         cmp #COMMAND_VIBRATO
@@ -534,6 +539,7 @@ StartCommand
         bne .return
         ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
+        and #ARP_ROWS - 1
         sta TrackArpRow,x
         lda #0                          ; the first step comes at once
         sta TrackEffectCounter,x
@@ -573,10 +579,35 @@ StartCommand
 +       rts
 
         !zone StartVibrato
-; Triangle vibrato around the pitch: the step is the distance from the note (Y = its index)
-; to the next half step, shifted right by parameter 2 (8 or more: none), and turns its sign
-; every parameter 1 frames (0 counts as 1); the first swing lasts half as long.
+; Triangle vibrato around the note: the step is the distance from the note to the next half
+; step, shifted right by parameter 2 (8 or more: none), and turns its sign every parameter 1
+; frames (0 counts as 1); the first swing lasts half as long, so the pitch swings around the
+; note. With FLAG_VIBRATO_READY the step is in TrackVibratoStep already.
 StartVibrato
+        ldy EventCommand,x
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne +
+        lda #1
++       sta TrackVibratoSpeed,x
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        lda TrackFlags,x
+        and #FLAG_VIBRATO_READY
+        beq .fromNote
+        eor TrackFlags,x                ; used up
+        sta TrackFlags,x
+        rts
+.fromNote
+        ldy TrackNote,x
+        bpl +
+        ldy #0
++       cpy #NOTE_COUNT
+        bcc VibratoStep
+        ldy #HIGHEST_NOTE
+
+; TrackVibratoStep of track X from the note of index Y and the event's command.
+VibratoStep
         cpy #HIGHEST_NOTE
         bcc +
         dey
@@ -588,13 +619,6 @@ StartVibrato
         sbc FreqHi,y
         sta StepHigh
         ldy EventCommand,x
-        lda CommandParam1 - COMMAND_BYTE,y
-        bne +
-        lda #1
-+       sta TrackVibratoSpeed,x
-        lsr
-        adc #0
-        sta TrackEffectCounter,x
         lda CommandParam2 - COMMAND_BYTE,y
         cmp #4
         bcs .left
@@ -631,6 +655,33 @@ StartVibrato
         lda #0
         sta TrackVibratoStepLow,x
         sta TrackVibratoStepHigh,x
+        rts
+
+; Init: the first update starts every track at once, so for a first event that brings a note
+; with a vibrato, the note and the vibrato step are worked out here already (they depend only on
+; the event and the transposition). An editor that sets other start rows rewrites TrackFlags.
+PrepareVibrato
+        lda EventCommand,x
+        cmp #COMMAND_BYTE
+        bcc .return
+        tay
+        lda CommandType - COMMAND_BYTE,y
+        cmp #COMMAND_VIBRATO
+        bne .return
+        lda EventNote,x
+        beq .return
+        cmp #NOTE_HOLD
+        beq .return
+        lda TrackFlags,x
+        ora #FLAG_VIBRATO_READY
+        sta TrackFlags,x
+        lda EventNote,x
+        clc
+        adc TrackTranspose,x
+        +Saturate
+        sta TrackNote,x
+        jmp .fromNote
+.return
         rts
 
         !zone StartFilter
@@ -836,6 +887,7 @@ TrackFrameCommand
 +       lda CommandParam1 - COMMAND_BYTE,y
         sta TrackEffectCounter,x
         lda CommandParam2 - COMMAND_BYTE,y
+        and #ARP_ROWS - 1
         sta Temp
         ldy TrackArpRow,x
         lda Arp,y
@@ -849,6 +901,7 @@ TrackFrameCommand
 +       sta TrackArpValue,x
         iny
         tya
+        and #ARP_ROWS - 1
         sta TrackArpRow,x
 
         !zone TrackFramePitch

@@ -7,6 +7,7 @@ INSTRUMENT_ROWS         = 32
 COMMAND_COLUMNS         = 3
 COMMAND_ROWS            = 64
 PROGRAM_ROWS            = 256
+ARP_ROWS                = 128
 HR_ROWS                 = 16
 TEMPO_ROWS              = 32
 INIT_ROWS               = 16
@@ -64,6 +65,11 @@ SequencePointersLow
 SequencePointersHigh
         !for .sequence, 0, SEQUENCE_COUNT - 1 { !byte >(Sequences + .sequence * SLOT_SIZE) }
 
+; Arpeggio rows: half steps added to the note, $70 jumps back to the command's start row. On a
+; boundary of its size, so that indexed reads never cross a page.
+        !align ARP_ROWS - 1, 0
+Arp                     !fill ARP_ROWS, 0
+
         !if * > PAGE_TABLES {
                 !error "code and small tables reach into the page tables"
         }
@@ -86,5 +92,3 @@ FilterA                 !fill PROGRAM_ROWS, 0
 FilterB                 !fill PROGRAM_ROWS, 0
 FilterC                 !fill PROGRAM_ROWS, 0
 
-; Arpeggio rows: half steps added to the note, $70 jumps back to the command's start row.
-Arp                     !fill PROGRAM_ROWS, 0

@@ -57,6 +57,33 @@ namespace DriverTest
         EXPECT_EQ(Frequencies(run, 0, 0, 9), Offsets(NoteFrequency(0x30), { 1, 2, 1, 0, -1, -2, -1, 0, 1, 2 }, step));
     }
 
+    // Init works out the first row's vibrato ahead. An editor that moves a track to another
+    // event between init and the first update (sequence cursor and track state rewritten) gets
+    // the vibrato of that event's note.
+    TEST(PlayerCommands, FirstRowVibratoFollowsAnEditorThatMovesTheTrack)
+    {
+        const std::vector<std::uint8_t> secondEvent = { 0xc0, 0xa1, 0x8f, 0x3c };
+        std::vector<std::uint8_t> bothEvents = { 0xc0, 0xa1, 0x8f, 0x30 };
+        bothEvents.insert(bothEvents.end(), secondEvent.begin(), secondEvent.end());
+        bothEvents.push_back(0x7f);
+        std::vector<std::uint8_t> onlyTheSecond = secondEvent;
+        onlyTheSecond.push_back(0x7f);
+
+        const Playback::PlaybackRun expected = CommandSong({ { 0x01, 0x04, 0x02 } }, onlyTheSecond).Play(10);
+        const TestSong song = CommandSong({ { 0x01, 0x04, 0x02 } }, bothEvents);
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        Playback::CorePlayer player(song.Image(), entry);
+        ASSERT_TRUE(player.Init().Succeeded());
+        const DriverSymbols& symbols = DriverSymbols::OfBuiltDriver();
+        player.Ram().Write(static_cast<std::uint16_t>(symbols["TrackSequenceCursor"]), 4);
+        player.Ram().Write(static_cast<std::uint16_t>(symbols["TrackFlags"]), 0);
+        for (std::size_t frame = 0; frame < expected.m_Frames.size(); ++frame)
+        {
+            ASSERT_TRUE(player.Update().Succeeded());
+            EXPECT_EQ(player.GetSidRegisters().Frequency(0), expected.m_Frames[frame].Frequency(0)) << "frame " << frame;
+        }
+    }
+
     TEST(PlayerCommands, VibratoSpeedZeroCountsAsOneAndDepthEightIsNone)
     {
         const std::vector<std::uint8_t> sequence{ 0xc0, 0xa1, 0x8f, 0x30, 0x7f };

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace DriverTest
 {
     namespace
@@ -59,18 +57,13 @@ namespace DriverTest
     // Harder still: on every row of three frames every voice moves to a new sequence and
     // transposition and starts a note with another instrument and a vibrato or arpeggio, and
     // every row decodes the next three events for the hard restart. The player spreads that work
-    // over the frames before each row, so no frame may reach the 2,500 cycles. The first update
-    // after init is the exception: nothing of the first row can be done ahead (an editor may set
-    // the start position between init and the first update), so all three voices start at once.
+    // over the frames before each row, so no frame may reach the 2,500 cycles.
     TEST(PlayerCost, EveryVoiceChangingEverythingOnEveryRow)
     {
         const Playback::PlaybackRun run = BusySong().Play(600);
         ASSERT_EQ(run.m_Frames.size(), 600u);
-        const std::uint32_t worstAfterTheFirst = *std::max_element(run.m_UpdateCycles.begin() + 1, run.m_UpdateCycles.end());
-        RecordProperty("WorstUpdateCycles", static_cast<int>(worstAfterTheFirst));
-        RecordProperty("FirstUpdateCycles", static_cast<int>(run.m_UpdateCycles.front()));
-        EXPECT_LT(worstAfterTheFirst, 2500u);
-        EXPECT_LT(run.m_UpdateCycles.front(), 2650u);
+        RecordProperty("WorstUpdateCycles", static_cast<int>(run.WorstUpdateCycles()));
+        EXPECT_LT(run.WorstUpdateCycles(), 2500u);
         for (int voice = 0; voice < 3; ++voice)
             EXPECT_NE(run.m_Frames[300].Frequency(voice), 0) << voice;
         EXPECT_NE(run.m_Frames[300].ResonanceRouting(), 0);
