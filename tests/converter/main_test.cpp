@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,13 +22,28 @@ namespace
         "  /l:<number>    Leave out MOD channel <number> (1-4). Default is 4.\n"
         "  /t:<number>    Halfstep transpose <number> added to MOD notes. Default is 0.\n";
 
+    // Whether a line reads "QMRConverter by Morvath - build Mmm dd yyyy.\n", the day's first
+    // digit a space or 1 to 3.
+    bool IsBannerFirstLine(const std::string& inLine)
+    {
+        static const std::string Start = "QMRConverter by Morvath - build ";
+        static const char* const Months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+        if (inLine.size() != Start.size() + 13 || inLine.compare(0, Start.size(), Start) != 0)
+            return false;
+        const std::string date = inLine.substr(Start.size());
+        const auto digits = [&date](std::size_t inFirst, std::size_t inCount) {
+            return std::all_of(date.begin() + inFirst, date.begin() + inFirst + inCount, [](char inChar) { return inChar >= '0' && inChar <= '9'; });
+        };
+        const bool known_month = std::any_of(std::begin(Months), std::end(Months), [&date](const char* inMonth) { return date.compare(0, 3, inMonth) == 0; });
+        return known_month && date[3] == ' ' && (date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) && digits(5, 1) && date[6] == ' '
+            && digits(7, 4) && date.compare(11, 2, ".\n") == 0;
+    }
+
     // Splits the banner off the output: its first line must name a build date as "Mmm dd yyyy".
     std::string AfterBanner(const std::string& inOutput)
     {
-        static const std::regex firstLine("QMRConverter by Morvath - build (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4}\\.\n");
-        std::smatch match;
         const std::string prefix = inOutput.substr(0, std::min<std::size_t>(inOutput.size(), 45));
-        if (!std::regex_match(prefix, match, firstLine) || inOutput.compare(45, BannerTail.size(), BannerTail) != 0)
+        if (!IsBannerFirstLine(prefix) || inOutput.compare(45, BannerTail.size(), BannerTail) != 0)
             return "<no banner in: " + inOutput + ">";
         return inOutput.substr(45 + BannerTail.size());
     }
