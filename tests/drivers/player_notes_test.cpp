@@ -122,7 +122,7 @@ namespace DriverTest
         {
             SCOPED_TRACE("tempo " + std::to_string(c.m_Tempo));
             TestSong song = SongWithInstrument(0x82);
-            song.Row(HardRestart, 2, { 0x0a, 0x0b }).Row(Tempo, 0, { c.m_Tempo }).OnlyTrack(0);
+            song.Row(HR, 2, { 0x0a, 0x0b }).Row(Tempo, 0, { c.m_Tempo }).OnlyTrack(0);
             song.OrderList(0, { 0xa0, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0x32, 0x7f });
             const Playback::PlaybackRun run = song.Play(c.m_SecondNoteFrame + 1);
             ASSERT_EQ(run.m_Frames.size(), static_cast<std::size_t>(c.m_SecondNoteFrame + 1));

@@ -23,7 +23,7 @@ namespace DriverTest
         m_Bytes[inAddress - m_TopAddress] = inValue;
     }
 
-    TestSong& TestSong::Row(TableKind inKind, int inRow, std::initializer_list<std::uint8_t> inCells)
+    TestSong& TestSong::Row(int inKind, int inRow, std::initializer_list<std::uint8_t> inCells)
     {
         const TableDescription* table = m_Descriptor.FindTableOfKind(inKind);
         EXPECT_NE(table, nullptr);

@@ -7,24 +7,16 @@
 #include "drivers/driver_image.h"
 #include "support/playback/core_player.h"
 
+#include "converter/song_values.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
 namespace DriverTest
 {
-    enum TableKind
-    {
-        Instruments = 0,
-        Commands = 1,
-        Wave = 2,
-        Pulse = 3,
-        Filter = 4,
-        HardRestart = 5,
-        Arp = 6,
-        Tempo = 7,
-        Init = 8
-    };
+    // Table kinds as the song interface names them (Instruments, Commands, Wave, ..., Init).
+    using namespace QMR::TableKind;
 
     class TestSong
     {
@@ -32,7 +24,7 @@ namespace DriverTest
         TestSong();
 
         // Cells of one row, column 0 first.
-        TestSong& Row(TableKind inKind, int inRow, std::initializer_list<std::uint8_t> inCells);
+        TestSong& Row(int inKind, int inRow, std::initializer_list<std::uint8_t> inCells);
         // Packed bytes written from the slot's start.
         TestSong& OrderList(int inTrack, std::initializer_list<std::uint8_t> inBytes) { return OrderListBytes(inTrack, inBytes); }
         TestSong& OrderListBytes(int inTrack, const std::vector<std::uint8_t>& inBytes);
