@@ -1,15 +1,11 @@
 #include "playback/sidplayfp_player.h"
 
-#include <sidplayfp/SidConfig.h>
-#include <sidplayfp/SidTune.h>
-#include <sidplayfp/builders/resid.h>
-#include <sidplayfp/sidplayfp.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
 
 #include "playback/psid_file.h"
+#include "playback/sidplayfp_session.h"
 #include "utils/assertion.h"
 
 namespace Playback
@@ -60,58 +56,12 @@ namespace Playback
             return wrappers;
         }
 
-        constexpr unsigned SampleRate = 44100;
         // libsidplayfp runs its machine in slices of about 5000 cycles per play() call; asking for
-        // the samples of one slice reads the registers about four times a frame, so that at least
-        // one read falls between any two update calls.
+        // the samples of one slice at 44.1 kHz reads the registers about four times a frame, so
+        // that at least one read falls between any two update calls.
         constexpr unsigned SamplesPerRead = 224;
         // Reads in a row without a new finished update before the run counts as stuck.
         constexpr unsigned ReadsWithoutProgressLimit = 64;
-
-        class SidplayfpSession
-        {
-        public:
-            explicit SidplayfpSession(const std::vector<std::uint8_t>& inPsid)
-                : m_Tune(inPsid.data(), static_cast<std::uint_least32_t>(inPsid.size())), m_Builder("qmr")
-            {
-            }
-
-            // Empty when the tune is loaded and the engine is ready to play.
-            std::string Start()
-            {
-                if (!m_Tune.getStatus())
-                    return std::string("libsidplayfp rejects the PSID: ") + m_Tune.statusString();
-                m_Tune.selectSong(1);
-                m_Builder.create(1);
-                if (!m_Builder.getStatus())
-                    return std::string("libsidplayfp has no SID emulation: ") + m_Builder.error();
-
-                SidConfig config = m_Engine.config();
-                config.defaultC64Model = SidConfig::PAL;
-                config.forceC64Model = true;
-                config.playback = SidConfig::MONO;
-                config.frequency = SampleRate;
-                config.sidEmulation = &m_Builder;
-                config.powerOnDelay = 0;  // a fixed delay keeps runs repeatable
-                if (!m_Engine.config(config) || !m_Engine.load(&m_Tune))
-                    return std::string("libsidplayfp does not start: ") + m_Engine.error();
-                return {};
-            }
-
-            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters()
-            {
-                m_Engine.play(m_Samples.data(), SamplesPerRead);
-                std::array<std::uint8_t, 32> registers{};
-                m_Engine.getSidStatus(0, registers.data());
-                return registers;
-            }
-
-        private:
-            SidTune m_Tune;
-            ReSIDBuilder m_Builder;
-            sidplayfp m_Engine;
-            std::array<short, SamplesPerRead> m_Samples{};
-        };
     }
 
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
@@ -128,10 +78,12 @@ namespace Playback
         if (!run.Completed())
             return run;
 
+        std::array<std::int16_t, SamplesPerRead> samples{};
         unsigned readsWithoutProgress = 0;
         while (run.m_Frames.size() < inFrameCount)
         {
-            const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
+            session.Play(samples.data(), samples.size());
+            const std::array<std::uint8_t, 32> registers = session.ReadRegisters();
             const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
             const bool between = registers[BusyRegister] == 0;
             if (between && finished > 1)

@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev
+  libpng-dev
+  libopenmpt-dev
   goattracker
 )
 
