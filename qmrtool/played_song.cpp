@@ -41,7 +41,7 @@ namespace QMRTool
         played->m_Trace = Playback::PlayInCore(played->Song().GetImage(), played->Song().GetEntryPoints(), frames);
         if (!played->m_Trace.Completed())
         {
-            outError = "\"" + inPath + "\" does not play: its " + played->m_Trace.m_Failure + ".";
+            outError = "\"" + inPath + "\" does not play: " + played->m_Trace.m_Failure + ".";
             return nullptr;
         }
         return played;

@@ -42,7 +42,8 @@ namespace QMRTool
             if (written != ExitStatus::Success)
                 return written;
             std::cout << "Wrote \"" << outputPath << "\": " << image.GetWidth() << " x " << image.GetHeight() << " pixels, " << played->FrameCount()
-                      << " frames, " << roll.GetLayout().m_PixelsPerFrame << " pixels wide each.\n" << std::flush;
+                      << " frames, " << roll.GetLayout().m_PixelsPerFrame
+                      << (roll.GetLayout().m_PixelsPerFrame == 1 ? " pixel" : " pixels") << " a frame.\n" << std::flush;
             return ExitStatus::Success;
         }
     }

@@ -130,23 +130,6 @@ namespace QMRTool
                 return nullptr;
             }
         }
-        const unsigned int musicEnd = Editor::DriverUtils::GetEndOfMusicDataAddress(info, *file);
-        if (musicEnd > fileEnd)
-        {
-            outError = Quoted(inPath) + " is truncated: its music data ends at " + Hex(musicEnd, 4) + ", past the end of the file at " + Hex(fileEnd, 4) + ".";
-            return nullptr;
-        }
-        const unsigned short auxilaryData = Utility::C64FileReader(*file, static_cast<unsigned short>(common.m_InitAddress - AuxilaryDataPointerOffset)).ReadWord();
-        if (auxilaryData != 0)
-        {
-            Utility::C64FileReader reader(*file, auxilaryData);
-            if (!file->IsInside(auxilaryData) || !song->m_DriverInfo->GetAuxilaryDataCollection().Load(reader))
-            {
-                outError = Quoted(inPath) + " is damaged or truncated: its auxiliary data at " + Hex(auxilaryData, 4) + " does not read to its end.";
-                return nullptr;
-            }
-        }
-
         Emulation::CPUMemory memory(0x10000, inPlatform);
         memory.Lock();
         memory.SetData(image.m_LoadAddress, image.m_Bytes.data(), static_cast<unsigned int>(image.m_Bytes.size()));
@@ -154,13 +137,6 @@ namespace QMRTool
 
         for (const Editor::DriverInfo::TableDefinition& definition : info.GetTableDefinitions())
             song->m_Tables.push_back(ReadTable(definition, memory));
-        if (const SongTable* instruments = song->FindTable(QMR::TableKind::Instruments))
-        {
-            const Editor::AuxilaryDataTableText& texts = song->m_DriverInfo->GetAuxilaryDataCollection().GetTableText();
-            for (int row = 0; row < instruments->m_UsedRowCount; ++row)
-                song->m_InstrumentNames.push_back(TrimmedName(texts.GetText(instruments->m_ID, static_cast<unsigned int>(row))));
-        }
-
         const Editor::DriverInfo::MusicData& music = info.GetMusicData();
         const Editor::DriverState driverState;
         for (int track = 0; track < music.m_TrackCount; ++track)
@@ -187,8 +163,37 @@ namespace QMRTool
             orderList.m_Loops = end.m_Transposition == LoopEnd;
             orderList.m_LoopEntry = orderList.m_Loops ? end.m_SequenceIndex : 0;
             song->m_OrderLists.push_back(orderList);
+        }
 
-            for (const OrderListEntry& entry : song->m_OrderLists.back().m_Entries)
+        memory.Lock();
+        const unsigned int musicEnd = Editor::DriverUtils::GetEndOfMusicDataAddress(info, memory);
+        memory.Unlock();
+        if (musicEnd > fileEnd)
+        {
+            outError = Quoted(inPath) + " is truncated: its music data ends at " + Hex(musicEnd, 4) + ", past the end of the file at " + Hex(fileEnd, 4) + ".";
+            return nullptr;
+        }
+        const unsigned short auxilaryData = Utility::C64FileReader(*file, static_cast<unsigned short>(common.m_InitAddress - AuxilaryDataPointerOffset)).ReadWord();
+        if (auxilaryData != 0)
+        {
+            Utility::C64FileReader reader(*file, auxilaryData);
+            if (!file->IsInside(auxilaryData) || !song->m_DriverInfo->GetAuxilaryDataCollection().Load(reader))
+            {
+                outError = Quoted(inPath) + " is damaged or truncated: its auxiliary data at " + Hex(auxilaryData, 4) + " does not read to its end.";
+                return nullptr;
+            }
+        }
+
+        if (const SongTable* instruments = song->FindTable(QMR::TableKind::Instruments))
+        {
+            const Editor::AuxilaryDataTableText& texts = song->m_DriverInfo->GetAuxilaryDataCollection().GetTableText();
+            for (int row = 0; row < instruments->m_UsedRowCount; ++row)
+                song->m_InstrumentNames.push_back(TrimmedName(texts.GetText(instruments->m_ID, static_cast<unsigned int>(row))));
+        }
+
+        for (const SongOrderList& orderList : song->m_OrderLists)
+        {
+            for (const OrderListEntry& entry : orderList.m_Entries)
             {
                 if (song->m_Sequences.count(entry.m_Sequence) != 0)
                     continue;
