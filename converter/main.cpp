@@ -76,13 +76,15 @@ int main(int inArgumentCount, char* inArguments[])
     Converter::Misc misc(&songInterface, true);
     if (!songInterface.LoadFile(Converter::DriverLocation()) || !Converter::DriverRequirements::AreMetBy(songInterface))
         Fail("ERROR: Driver failed to load.");
+    if (settings.m_Extended)
+        songInterface.AddExtraCommandTypes();
 
     if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))
         Fail("ERROR: The destination file \"" + settings.m_DestinationName + "\" is the source file.");
 
     Converter::SourceUtils dispatcher(&songInterface, &misc);
     dispatcher.LoadFile(settings.m_SourceName);
-    dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition);
+    dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition, settings.m_Extended);
     dispatcher.SaveFile(settings.m_DestinationName);
     return static_cast<int>(Utility::ExitStatus::Success);
 }
