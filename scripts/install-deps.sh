@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config python3
-  libsdl2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev
   goattracker
+  groff-base
 )
 
 missing=()
