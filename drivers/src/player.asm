@@ -81,6 +81,7 @@ FLAG_VIBRATO_READY      = $04           ; TrackVibratoStep holds the step of the
 
 ; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
+INSTRUMENT_LEGATO       = $20
 INSTRUMENT_OSC_RESET    = $10
         !if INSTRUMENT_OSC_RESET != FLAG_TEST_FRAME {
                 !error "a note of an instrument with oscillator reset sets FLAG_TEST_FRAME from its flag"
@@ -725,7 +726,8 @@ TempoCommand
 
         !zone HardRestartLookAhead
 ; Two frames before a row: when track X's next row starts an untied note of an instrument with
-; the hard restart flag, the gate goes off and the HR row's AD/SR are written.
+; the hard restart flag, the HR row's AD/SR are written and the gate goes off, unless the
+; instrument plays legato.
 HardRestartLookAhead
         lda TrackTickCounter,x
         bne .return
@@ -746,12 +748,16 @@ HardRestartLookAhead
         beq .return
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
+        sta Temp
         and #HR_ROWS - 1
         tay
         lda HardRestartAD,y
         sta TrackAD,x
         lda HardRestartSR,y
         sta TrackSR,x
+        lda Temp
+        and #INSTRUMENT_LEGATO
+        bne .return                     ; legato: the gate stays on into the note
         lda #GATE_OFF
         sta TrackGateMask,x
 .return
@@ -774,22 +780,31 @@ TrackFrame
         lda #TEST_AND_GATE
         sta TrackWaveform,x
         jmp TrackFramePulse
+.keepWaveform                           ; waveform $00 keeps the one playing; the row
+        lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
+        bne .note
+        beq .nextWaveRow
 .wave
         ldy TrackWaveRow,x
         lda WaveControl,y
         cmp #JUMP_ROW
-        bne +
+        bne .row
         lda WaveNote,y
         tay
         lda WaveControl,y
         cmp #JUMP_ROW
         beq TrackFramePulse                      ; a jump onto a jump row halts the program
-+       sta TrackWaveform,x
+.row
+        cmp #0
+        beq .keepWaveform
+        sta TrackWaveform,x
         lda WaveNote,y
+.note
         cmp #$80
-        beq +
+        beq .nextWaveRow
         sta TrackWaveNote,x
-+       iny
+.nextWaveRow
+        iny
         tya
         sta TrackWaveRow,x
 
