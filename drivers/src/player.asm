@@ -560,8 +560,14 @@ StartCommand
         bne +
         lda CommandParam1 - COMMAND_BYTE,y
         sta TrackAD,x
+        lda TrackSR,x
+        ora #$0f
+        cmp CommandParam2 - COMMAND_BYTE,y      ; carry clear: the sustain level rises
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackSR,x
+        bcs .kept
+        jmp RisingSustain
+.kept
         rts
 +       cmp #COMMAND_FILTER_INDEX
         bne +
@@ -687,6 +693,28 @@ PrepareVibrato
         !zone StartFilter
 StartFilter
         +StartFilter
+        rts
+
+        !zone RisingSustain
+; While the gate is on, the SID's envelope cannot climb to a higher sustain level: it decays on
+; to zero instead. So when an ADSR command raises track X's sustain level, the sounding note is
+; released at the fastest rate now and the next register write turns the gate on again, which
+; starts a new attack to the new level. Release rate 0 keeps the envelope's rate counter below
+; every attack period, so the new attack starts without the envelope's delay. A note of the
+; same event has just started its attack, and a released note stays released.
+RisingSustain
+        bit EventStartsPitch
+        bmi .return
+        lda TrackGateMask,x
+        lsr
+        bcc .return
+        ldy SIDChannelOffset,x
+        lda #0
+        sta SID + 6,y
+        lda TrackWaveform,x
+        and #GATE_OFF
+        sta SID + 4,y
+.return
         rts
 
         !zone HardRestartLookAhead
