@@ -26,32 +26,6 @@ SID_REGISTER_COUNT      = 25
 .inRange
         }
 
-; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
-; played note or absolute) plus the arpeggio's half steps, held within the table.
-        !macro PitchIndex {
-                lda TrackWaveNote,x
-                bpl .relative
-                and #$7f
-                bpl .added
-.relative
-                cmp #$60                ; $60-$7F count down from the note
-                bcc +
-                ora #$80
-+               clc
-                adc TrackNote,x
-                +Saturate
-.added
-                clc
-                adc TrackArpValue,x
-                +Saturate
-                bpl +
-                lda #0
-+               cmp #NOTE_COUNT
-                bcc +
-                lda #HIGHEST_NOTE
-+               tay
-        }
-
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 
@@ -98,6 +72,7 @@ COMMAND_ADSR_PERSISTENT = 9
 COMMAND_FILTER_INDEX    = 10
 COMMAND_WAVE_INDEX      = 11
 COMMAND_DEMO_FLAG       = 15
+COMMAND_TEMPO           = 254           ; listed as an extra command type in the descriptor
 
 ; ---------------------------------------------------------------------------------------------
         !zone Init
@@ -177,13 +152,13 @@ Update
         bpl -
         bmi .frame
 .newRow
-        jsr NextTempo
-        ldx NextWorkTrack
-        bmi +
+        ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
+        bmi +                           ; command times the row that carries it
 -       jsr TrackRow
         dex
         bpl -
-+       lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
++       jsr NextTempo
+        lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
         sta DemoSync                    ; when its track was started early
 .frame
         ldx #TRACK_COUNT - 1
@@ -226,20 +201,29 @@ EarlyWork
 
         !zone NextTempo
 ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the start
-; row. The hard restart comes two frames before the next row, or one when the row lasts two.
+; row. A held tempo replaces the program. The hard restart comes two frames before the next
+; row, or one when the row lasts two. Uses X.
 NextTempo
+        lda TempoHold
+        bpl .program
+        and #$7f
+        bpl .timer                      ; always
+.program
         ldy TempoRow
         lda Tempo,y
         cmp #JUMP_ROW
         bne +
         ldy TempoStart
         lda Tempo,y
-+       sta RowTimer
++       tax
         iny
         tya
         and #TEMPO_ROWS - 1
         sta TempoRow
-        ldy RowTimer
+        txa
+.timer
+        sta RowTimer
+        tay
         cpy #2
         bcc +
         ldy #2
@@ -566,7 +550,15 @@ StartCommand
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackSR,x
         bcs .kept
-        jmp RisingSustain
+        ; While the gate is on, the SID's envelope cannot climb to a higher sustain level: it
+        ; decays on to zero instead. So the gate goes off now and the next register write turns
+        ; it on again, which starts a new attack to the new level. A released note stays
+        ; released, and a note of this event has its gate off here still (hard restart) or
+        ; loses at most the last frame of the note before.
+        ldy SIDChannelOffset,x
+        lda TrackWaveform,x
+        and #GATE_OFF
+        sta SID + 4,y
 .kept
         rts
 +       cmp #COMMAND_FILTER_INDEX
@@ -582,6 +574,10 @@ StartCommand
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
         sta DemoSyncNext
+        rts
++       cmp #COMMAND_TEMPO
+        bne +
+        jmp TempoCommand
 +       rts
 
         !zone StartVibrato
@@ -695,26 +691,24 @@ StartFilter
         +StartFilter
         rts
 
-        !zone RisingSustain
-; While the gate is on, the SID's envelope cannot climb to a higher sustain level: it decays on
-; to zero instead. So when an ADSR command raises track X's sustain level, the sounding note is
-; released at the fastest rate now and the next register write turns the gate on again, which
-; starts a new attack to the new level. Release rate 0 keeps the envelope's rate counter below
-; every attack period, so the new attack starts without the envelope's delay. A note of the
-; same event has just started its attack, and a released note stays released.
-RisingSustain
-        bit EventStartsPitch
-        bmi .return
-        lda TrackGateMask,x
-        lsr
-        bcc .return
-        ldy SIDChannelOffset,x
+        !zone TempoCommand
+; Command row Y, for the whole song. Parameter 1 = 0: this row and every later one last
+; parameter 2 + 1 frames. Otherwise the tempo program restarts at row parameter 2 with this row
+; and wraps back to it. The row's tempo is read after every track's row has started.
+TempoCommand
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne .program
+        lda CommandParam2 - COMMAND_BYTE,y
+        ora #$80
+        sta TempoHold
+        rts
+.program
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #TEMPO_ROWS - 1
+        sta TempoStart
+        sta TempoRow
         lda #0
-        sta SID + 6,y
-        lda TrackWaveform,x
-        and #GATE_OFF
-        sta SID + 4,y
-.return
+        sta TempoHold
         rts
 
         !zone HardRestartLookAhead
@@ -934,7 +928,7 @@ TrackFrameCommand
 
         !zone TrackFramePitch
 TrackFramePitch
-        +PitchIndex
+        jsr PitchIndex
         clc
         lda FreqLo,y
         adc TrackOffsetLow,x
@@ -950,8 +944,30 @@ TrackFrameNext
         jmp WriteSID
 
         !zone PitchIndex
+; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
+; played note or absolute) plus the arpeggio's half steps, held within the table.
 PitchIndex
-        +PitchIndex
+        lda TrackWaveNote,x
+        bpl .relative
+        and #$7f
+        bpl .added
+.relative
+        cmp #$60                ; $60-$7F count down from the note
+        bcc +
+        ora #$80
++       clc
+        adc TrackNote,x
+        +Saturate
+.added
+        clc
+        adc TrackArpValue,x
+        +Saturate
+        bpl +
+        lda #0
++       cmp #NOTE_COUNT
+        bcc +
+        lda #HIGHEST_NOTE
++       tay
         rts
 
 ; ---------------------------------------------------------------------------------------------
