@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "support/playback/busy_song.h"
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 
 namespace
 {

@@ -61,6 +61,10 @@ namespace Converter
                 return ParseLeftOutChannel(inOption, ioSettings.m_LeftOutChannel);
             case 't':
                 return ParseTransposition(inOption, ioSettings.m_Transposition);
+            case 'x':
+                // Only "/x" itself; longer options beginning with x stay ignored.
+                ioSettings.m_Extended = ioSettings.m_Extended || inOption.size() == 2;
+                return true;
             default:
                 return true;
             }

@@ -13,6 +13,7 @@ namespace Converter
         std::string m_DestinationName;
         int m_LeftOutChannel = 4;
         int m_Transposition = 0;
+        bool m_Extended = false;    // /x: the extended conversion
     };
 
     enum class CommandLineResult

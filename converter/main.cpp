@@ -4,7 +4,7 @@
 #include "converter/misc.h"
 #include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
-#include "foundation/platform/sdl/platform_sdl_linux.h"
+#include "foundation/platform/linux/platform_linux.h"
 #include "utils/file_utils.h"
 #include "utils/run_end.h"
 
@@ -46,11 +46,11 @@ namespace
         Utility::EndFailedRun();
     }
 
-    std::unique_ptr<Foundation::PlatformSDLLinux> CreatePlatform(int inArgumentCount, char* inArguments[])
+    std::unique_ptr<Foundation::PlatformLinux> CreatePlatform(int inArgumentCount, char* inArguments[])
     {
         try
         {
-            return std::make_unique<Foundation::PlatformSDLLinux>(inArgumentCount, inArguments);
+            return std::make_unique<Foundation::PlatformLinux>(inArgumentCount, inArguments);
         }
         catch (const std::exception& exception)
         {
@@ -71,18 +71,20 @@ int main(int inArgumentCount, char* inArguments[])
         return static_cast<int>(parsed == Converter::CommandLineResult::NoArguments ? Utility::ExitStatus::Success : Utility::ExitStatus::Usage);
     }
 
-    const std::unique_ptr<Foundation::PlatformSDLLinux> platform = CreatePlatform(inArgumentCount, inArguments);
+    const std::unique_ptr<Foundation::PlatformLinux> platform = CreatePlatform(inArgumentCount, inArguments);
     QMR::Interface songInterface(platform.get());
     Converter::Misc misc(&songInterface, true);
     if (!songInterface.LoadFile(Converter::DriverLocation()) || !Converter::DriverRequirements::AreMetBy(songInterface))
         Fail("ERROR: Driver failed to load.");
+    if (settings.m_Extended)
+        songInterface.AddExtraCommandTypes();
 
     if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))
         Fail("ERROR: The destination file \"" + settings.m_DestinationName + "\" is the source file.");
 
     Converter::SourceUtils dispatcher(&songInterface, &misc);
     dispatcher.LoadFile(settings.m_SourceName);
-    dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition);
+    dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition, settings.m_Extended);
     dispatcher.SaveFile(settings.m_DestinationName);
     return static_cast<int>(Utility::ExitStatus::Success);
 }

@@ -117,6 +117,9 @@ namespace QMR
         // Command types and names
         bool IsCommandSupported(unsigned char inCommandType, bool inWarn);
         std::string GetCommandName(unsigned char inCommandType);
+        // For the extended conversion: the command types the loaded driver lists as extra join
+        // the supported types.
+        void AddExtraCommandTypes();
 
         // Sequences and order lists
         bool AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes);

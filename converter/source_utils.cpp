@@ -53,7 +53,7 @@ namespace Converter
         return m_SourceType;
     }
 
-    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition)
+    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition, bool inExtended)
     {
         if (!m_IsIdentified)
             Identify();
@@ -63,12 +63,12 @@ namespace Converter
         case SourceType::Mod:
             ReportFormat("  MOD format detected.\n");
             m_ModConverter = std::make_unique<SourceMod>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
-            m_ModConverter->Convert(inLeftOutChannel, inTransposition);
+            m_ModConverter->Convert(inLeftOutChannel, inTransposition, inExtended);
             return true;
         case SourceType::Sng:
             ReportFormat("  SNG format from GoatTracker 2 detected.\n");
             m_SngConverter = std::make_unique<SourceSng>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
-            m_SngConverter->Convert(inTransposition);
+            m_SngConverter->Convert(inTransposition, inExtended);
             return true;
         case SourceType::Unidentified:
             break;

@@ -36,9 +36,9 @@ namespace Converter
         void LoadFile(const std::string& inFileName);
         // Identifies the loaded source; a source matching no format keeps the type it had.
         SourceType Identify();
-        // Reports the identified format and runs its converter; ends the run for an
-        // unidentified source.
-        bool Convert(int inLeftOutChannel, int inTransposition);
+        // Reports the identified format and runs its converter, with the extended conversion
+        // when inExtended is set; ends the run for an unidentified source.
+        bool Convert(int inLeftOutChannel, int inTransposition, bool inExtended);
         // Saves the song file through the song interface and reports it; ends the run when
         // it cannot be saved.
         void SaveFile(const std::string& inFileName);

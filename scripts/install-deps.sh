@@ -5,7 +5,6 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config python3
-  libsdl2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev

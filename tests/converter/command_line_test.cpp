@@ -18,6 +18,7 @@ namespace
         std::string m_Destination = {};
         int m_LeftOutChannel = 4;
         int m_Transposition = 0;
+        bool m_Extended = false;
     };
 
     void PrintTo(const CommandLineCase& inCase, std::ostream* inStream)
@@ -41,6 +42,7 @@ namespace
         EXPECT_EQ(settings.m_DestinationName, testCase.m_Destination);
         EXPECT_EQ(settings.m_LeftOutChannel, testCase.m_LeftOutChannel);
         EXPECT_EQ(settings.m_Transposition, testCase.m_Transposition);
+        EXPECT_EQ(settings.m_Extended, testCase.m_Extended);
     }
 
     INSTANTIATE_TEST_SUITE_P(Names, CommandLineTest,
@@ -107,10 +109,22 @@ namespace
             CommandLineCase { { "-" }, CommandLineResult::Malformed },
             CommandLineCase { { "-", "a.mod" }, CommandLineResult::Malformed },
             CommandLineCase { { "--", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr" },
-            CommandLineCase { { "/x", "a.mod", "/L:1" }, CommandLineResult::Run, "a.mod", "a.qmr" },
-            CommandLineCase { { "/x" }, CommandLineResult::MissingSource },
+            CommandLineCase { { "/y", "a.mod", "/L:1" }, CommandLineResult::Run, "a.mod", "a.qmr" },
             CommandLineCase { { "/t:999", "song.mod" }, CommandLineResult::Malformed },
             CommandLineCase { { "song.mod", "/t:999", "/l:2" }, CommandLineResult::Malformed }));
+
+    // The extended conversion: "/x" or "-x" exactly, before or after the names, with the other
+    // options; a longer option beginning with x is ignored as other unknown options are.
+    INSTANTIATE_TEST_SUITE_P(Extended, CommandLineTest,
+        testing::Values(
+            CommandLineCase { { "/x", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, true },
+            CommandLineCase { { "-x", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, true },
+            CommandLineCase { { "a.mod", "b", "/x" }, CommandLineResult::Run, "a.mod", "b.qmr", 4, 0, true },
+            CommandLineCase { { "/l:2", "-x", "/t:3", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 2, 3, true },
+            CommandLineCase { { "/x", "/x", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, true },
+            CommandLineCase { { "/xy", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false },
+            CommandLineCase { { "/X", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false },
+            CommandLineCase { { "/x" }, CommandLineResult::MissingSource }));
 
     TEST(DestinationNameFor, ReplacesTheTextFromTheLastDot)
     {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "support/mod_conversion.h"
-#include "support/playback/core_player.h"
-#include "support/playback/song_image.h"
+#include "playback/core_player.h"
+#include "playback/song_image.h"
 
 // A converted module plays in the driver: every frame runs within its time and the kept
 // channels sound with the notes and effects they were given.

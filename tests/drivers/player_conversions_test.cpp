@@ -1,7 +1,7 @@
 #include "drivers/driver_symbols.h"
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 #include "support/playback/frame_compare.h"
-#include "support/playback/sidplayfp_player.h"
+#include "playback/sidplayfp_player.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 
@@ -69,7 +69,6 @@ namespace DriverTest
         ExpectPlaysForThreeMinutes(std::string(QMR_SOURCE_DIR) + "/examples/demo.mod");
     }
 
-#ifdef QMR_HAVE_SIDPLAYFP
     // A SID player plays the converted song as the test CPU does, frame for frame.
     TEST(PlayerConversions, ConvertedExampleModulePlaysAlikeInASidPlayer)
     {
@@ -82,5 +81,4 @@ namespace DriverTest
         const auto difference = Playback::FindFirstDifference(core.m_Frames, player.m_Frames);
         EXPECT_FALSE(difference) << difference->m_Description;
     }
-#endif
 }

@@ -5,7 +5,7 @@
 // frame on the test CPU.
 #include "drivers/descriptor_reader.h"
 #include "drivers/driver_image.h"
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 
 #include "converter/song_values.h"
 

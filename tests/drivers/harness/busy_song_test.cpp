@@ -3,9 +3,9 @@
 #include <set>
 
 #include "support/playback/busy_song.h"
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 #include "support/playback/frame_compare.h"
-#include "support/playback/sidplayfp_player.h"
+#include "playback/sidplayfp_player.h"
 
 using namespace Playback;
 
@@ -57,7 +57,6 @@ namespace
         EXPECT_GE(DistinctValues(run, [](const SidRegisters& inSid) { return inSid.Cutoff(); }), 15u);
     }
 
-#ifdef QMR_HAVE_SIDPLAYFP
     TEST_F(BusySong, LibsidplayfpPlaysTheSameFramesAsTheOwnCpu)
     {
         const PlaybackRun core = PlayInCore(m_Song, m_EntryPoints, 250);
@@ -67,5 +66,4 @@ namespace
         const auto difference = FindFirstDifference(core.m_Frames, sidplayfp.m_Frames);
         EXPECT_FALSE(difference) << difference->m_Description;
     }
-#endif
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 #include "support/playback/frame_compare.h"
-#include "support/playback/sidplayfp_player.h"
+#include "playback/sidplayfp_player.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 
@@ -105,7 +105,6 @@ namespace
         std::cout << "Worst update in three minutes: " << run.WorstUpdateCycles() << " cycles" << std::endl;
     }
 
-#ifdef QMR_HAVE_SIDPLAYFP
     TEST_P(ConvertedSong, LibsidplayfpPlaysTheSameFramesAsTheOwnCpu)
     {
         const PlaybackRun core = PlayInCore(m_Song, m_EntryPoints, CrossCheckFrames);
@@ -115,7 +114,6 @@ namespace
         const auto difference = FindFirstDifference(core.m_Frames, sidplayfp.m_Frames);
         EXPECT_FALSE(difference) << difference->m_Description;
     }
-#endif
 
     INSTANTIATE_TEST_SUITE_P(Examples, ConvertedSong, testing::ValuesIn(SourceFiles()), TestName);
 }

@@ -5,7 +5,7 @@
 // measuring the cost of the worst frame.
 #include <optional>
 
-#include "support/playback/song_image.h"
+#include "playback/song_image.h"
 
 namespace Playback
 {

@@ -162,6 +162,9 @@ namespace Editor
         case ID_DriverInstrumentDataDescriptor:
             ParseInstrumentDataDescriptor(inReader);
             break;
+        case ID_SupportedExtraCommandTypes:
+            ParseExtraCommandTypes(inReader);
+            break;
         default:
             // A block without a parser is passed over unread.
             break;
@@ -260,6 +263,12 @@ namespace Editor
             m_InstrumentDataPointerDescriptions.push_back(ReadRecord<InstrumentDataPointerDescription>(inReader.ReadByte(), inReader));
     }
 
+    void DriverInfo::ParseExtraCommandTypes(Utility::C64FileReader& inReader)
+    {
+        const unsigned char count = inReader.ReadByte();
+        m_ExtraCommandTypes = inReader.ReadBytes(count);
+    }
+
     template<typename RULE_TYPE>
     void DriverInfo::ParseRules(Utility::C64FileReader& inReader, std::vector<std::vector<RULE_TYPE>>& ioRuleLists)
     {
@@ -306,6 +315,13 @@ namespace Editor
     {
         QMR_ASSERT(HasParsedHeaderBlock(ID_DriverTables));
         return m_TableDefinitions;
+    }
+
+    std::vector<unsigned char> DriverInfo::GetExtraCommandTypes() const
+    {
+        if (!HasParsedHeaderBlock(ID_SupportedExtraCommandTypes))
+            return {};
+        return m_ExtraCommandTypes;
     }
 
     IDriverArchitecture* DriverInfo::GetDriverArchitecture() const

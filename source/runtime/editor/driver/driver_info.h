@@ -38,6 +38,7 @@ namespace Editor
             ID_TableInsDelRules = 7,
             ID_TableActionRules = 8,
             ID_DriverInstrumentDataDescriptor = 9,
+            ID_SupportedExtraCommandTypes = 10,
             ID_End = 0xFF
         };
 
@@ -163,6 +164,9 @@ namespace Editor
         const std::vector<std::vector<TableActionRule>>& GetTableActionRules() const { return m_TableActionRules; }
         const std::vector<InstrumentDataPointerDescription>& GetInstrumentDataPointerDescriptions() const { return m_InstrumentDataPointerDescriptions; }
         const std::vector<std::string>& GetInstrumentDescriptorTexts() const { return m_InstrumentDescriptorTexts; }
+        // The command types the driver plays beyond those of its version; empty unless the
+        // block that lists them was parsed completely.
+        std::vector<unsigned char> GetExtraCommandTypes() const;
 
         IDriverArchitecture* GetDriverArchitecture() const;
         AuxilaryDataCollection& GetAuxilaryDataCollection() { return *m_AuxilaryDataCollection; }
@@ -184,6 +188,7 @@ namespace Editor
         void ParseTableDefinitions(Utility::C64FileReader& inReader);
         void ParseInstrumentDescriptor(Utility::C64FileReader& inReader);
         void ParseInstrumentDataDescriptor(Utility::C64FileReader& inReader);
+        void ParseExtraCommandTypes(Utility::C64FileReader& inReader);
         template<typename RULE_TYPE>
         void ParseRules(Utility::C64FileReader& inReader, std::vector<std::vector<RULE_TYPE>>& ioRuleLists);
 
@@ -210,6 +215,7 @@ namespace Editor
         std::vector<std::vector<TableActionRule>> m_TableActionRules;
         std::vector<InstrumentDataPointerDescription> m_InstrumentDataPointerDescriptions;
         std::vector<std::string> m_InstrumentDescriptorTexts;
+        std::vector<unsigned char> m_ExtraCommandTypes;
 
         std::unique_ptr<AuxilaryDataCollection> m_AuxilaryDataCollection;
     };

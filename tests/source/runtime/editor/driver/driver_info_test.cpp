@@ -265,6 +265,40 @@ TEST(DriverInfo, UnknownBlocksCountOnlyWhenEmpty)
     EXPECT_TRUE(IsValid(Ended(RequiredBlocks().AddBlock(12, { 1 }).AddBlock(12, { 1 }))));
 }
 
+// The block of extra command types holds a count byte and then that many type bytes; one that
+// is cut short or too long is left unparsed and gives no types, but leaves the driver valid.
+TEST(DriverInfo, ExtraCommandTypesBlock)
+{
+    struct Case
+    {
+        const char* m_Name;
+        DriverImageBuilder m_Builder;
+        bool m_Parsed;
+        std::vector<unsigned char> m_Types;
+    };
+    const unsigned char id = DriverInfo::ID_SupportedExtraCommandTypes;
+    const Case cases[] = {
+        { "absent", RequiredBlocks().End(), false, {} },
+        { "one type", RequiredBlocks().AddBlock(id, { 1, 254 }).End(), true, { 254 } },
+        { "three types in stream order", RequiredBlocks().AddBlock(id, { 3, 254, 4, 253 }).End(), true, { 254, 4, 253 } },
+        { "count 0", RequiredBlocks().AddBlock(id, { 0 }).End(), true, {} },
+        { "empty block: no count", RequiredBlocks().AddBlock(id, {}).End(), false, {} },
+        { "fewer types than counted", RequiredBlocks().AddBlock(id, { 2, 254 }).End(), false, {} },
+        { "more bytes than counted", RequiredBlocks().AddBlock(id, { 1, 254, 4 }).End(), false, {} },
+        { "malformed, then well formed", RequiredBlocks().AddBlock(id, { 2, 1 }).AddBlock(id, { 1, 254 }).End(), true, { 254 } },
+    };
+    for (const Case& c : cases)
+    {
+        const Parsed parsed = Parse(c.m_Builder);
+        EXPECT_TRUE(parsed.m_Info->IsValid()) << c.m_Name;
+        EXPECT_EQ(parsed.m_Info->HasParsedHeaderBlock(DriverInfo::ID_SupportedExtraCommandTypes), c.m_Parsed) << c.m_Name;
+        EXPECT_EQ(parsed.m_Info->GetExtraCommandTypes(), c.m_Types) << c.m_Name;
+    }
+
+    // A complete block may not come again, like every other block.
+    EXPECT_FALSE(IsValid(RequiredBlocks().AddBlock(id, { 1, 254 }).AddBlock(id, { 1, 254 }).End()));
+}
+
 TEST(DriverInfo, SecondDescriptorReplacesOnlyAnIncompleteFirst)
 {
     DriverInfo::Descriptor first = Layout.m_Descriptor;

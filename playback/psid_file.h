@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/playback/song_image.h"
+#include "playback/song_image.h"
 
 namespace Playback
 {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 #include "support/playback/frame_compare.h"
-#include "support/playback/sidplayfp_player.h"
+#include "playback/sidplayfp_player.h"
 
 using namespace Playback;
 
@@ -79,10 +79,8 @@ namespace
         EXPECT_TRUE(run.m_Frames.empty());
     }
 
-#ifdef QMR_HAVE_SIDPLAYFP
     TEST(SidplayfpPlayer, ReturnsTheRegistersAfterEveryUpdate)
     {
-        ASSERT_TRUE(SidplayfpAvailable());
         ExpectTinySongFrames(PlayInSidplayfp(TinySong(), TinyEntryPoints, 300), 300);
     }
 
@@ -110,5 +108,4 @@ namespace
         EXPECT_EQ(run.m_Failure, "update 1 was never called");
         EXPECT_TRUE(run.m_Frames.empty());
     }
-#endif
 }

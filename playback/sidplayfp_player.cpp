@@ -1,6 +1,5 @@
-#include "support/playback/sidplayfp_player.h"
+#include "playback/sidplayfp_player.h"
 
-#ifdef QMR_HAVE_SIDPLAYFP
 #include <sidplayfp/SidConfig.h>
 #include <sidplayfp/SidTune.h>
 #include <sidplayfp/builders/resid.h>
@@ -10,13 +9,11 @@
 #include <array>
 #include <optional>
 
-#include "support/playback/psid_file.h"
+#include "playback/psid_file.h"
 #include "utils/assertion.h"
-#endif
 
 namespace Playback
 {
-#ifdef QMR_HAVE_SIDPLAYFP
     namespace
     {
         // Written only by the wrapper: 1 while update runs, and the count of finished updates.
@@ -117,8 +114,6 @@ namespace Playback
         };
     }
 
-    bool SidplayfpAvailable() { return true; }
-
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
     {
         PlaybackRun run;
@@ -161,14 +156,4 @@ namespace Playback
         }
         return run;
     }
-#else
-    bool SidplayfpAvailable() { return false; }
-
-    PlaybackRun PlayInSidplayfp(const SongImage&, const DriverEntryPoints&, std::size_t)
-    {
-        PlaybackRun run;
-        run.m_Failure = "built without libsidplayfp";
-        return run;
-    }
-#endif
 }

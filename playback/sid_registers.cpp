@@ -1,4 +1,4 @@
-#include "support/playback/sid_registers.h"
+#include "playback/sid_registers.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "support/playback/cpu6502.h"
+#include "playback/cpu6502.h"
 
 using namespace Playback;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/playback/c64_ram.h"
+#include "playback/c64_ram.h"
 
 namespace Playback
 {

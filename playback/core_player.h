@@ -4,9 +4,9 @@
 // interrupt routine would, with exact cycle counts and the SID state after every call.
 #include <cstdint>
 
-#include "support/playback/cpu6502.h"
-#include "support/playback/playback_run.h"
-#include "support/playback/song_image.h"
+#include "playback/cpu6502.h"
+#include "playback/playback_run.h"
+#include "playback/song_image.h"
 
 namespace Playback
 {

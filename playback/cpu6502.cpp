@@ -1,4 +1,4 @@
-#include "support/playback/cpu6502.h"
+#include "playback/cpu6502.h"
 
 #include <array>
 #include <cstdio>

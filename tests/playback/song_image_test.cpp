@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "support/driver_image_builder.h"
-#include "support/playback/song_image.h"
+#include "playback/song_image.h"
 
 using namespace Playback;
 

@@ -2,12 +2,10 @@
 
 #include <vector>
 
-#include "support/playback/psid_file.h"
+#include "playback/psid_file.h"
 
-#ifdef QMR_HAVE_SIDPLAYFP
 #include <sidplayfp/SidTune.h>
 #include <sidplayfp/SidTuneInfo.h>
-#endif
 
 using namespace Playback;
 
@@ -49,7 +47,6 @@ namespace
         EXPECT_EQ(std::vector<std::uint8_t>(psid.begin() + 0x36, psid.begin() + 0x76), std::vector<std::uint8_t>(64, 0));
     }
 
-#ifdef QMR_HAVE_SIDPLAYFP
     TEST(PsidFile, LibsidplayfpReadsTheHeaderAsWritten)
     {
         const std::vector<std::uint8_t> psid = MakePsid(TinyImage, 0x0902, 0x0903, {"Tiny", "", ""});
@@ -67,5 +64,4 @@ namespace
         EXPECT_EQ(info->songSpeed(), static_cast<int>(SidTuneInfo::SPEED_VBI));
         EXPECT_STREQ(info->infoString(0), "Tiny");
     }
-#endif
 }

@@ -4,16 +4,14 @@
 // the SID registers after each call of the play routine.
 #include <cstddef>
 
-#include "support/playback/playback_run.h"
-#include "support/playback/song_image.h"
+#include "playback/playback_run.h"
+#include "playback/song_image.h"
 
 namespace Playback
 {
     // The PSID's play routine is a short wrapper appended behind the image that calls update and
     // marks each call in two unused SID registers, so that every state read between two calls is
     // known to be the one after a given update; its init routine clears the SID registers first
-    // and then runs init. Without libsidplayfp the run fails at once.
+    // and then runs init.
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount);
-
-    bool SidplayfpAvailable();
 }

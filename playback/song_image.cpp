@@ -1,4 +1,4 @@
-#include "support/playback/song_image.h"
+#include "playback/song_image.h"
 
 #include <fstream>
 #include <iterator>

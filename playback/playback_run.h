@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/playback/sid_registers.h"
+#include "playback/sid_registers.h"
 
 namespace Playback
 {

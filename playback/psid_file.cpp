@@ -1,4 +1,4 @@
-#include "support/playback/psid_file.h"
+#include "playback/psid_file.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/playback/core_player.h"
+#include "playback/core_player.h"
 
 namespace Playback
 {
