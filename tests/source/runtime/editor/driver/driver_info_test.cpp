@@ -278,14 +278,14 @@ TEST(DriverInfo, ExtraCommandTypesBlock)
     };
     const unsigned char id = DriverInfo::ID_SupportedExtraCommandTypes;
     const Case cases[] = {
-        { "absent", RequiredBlocks().End(), false, {} },
-        { "one type", RequiredBlocks().AddBlock(id, { 1, 254 }).End(), true, { 254 } },
-        { "three types in stream order", RequiredBlocks().AddBlock(id, { 3, 254, 4, 253 }).End(), true, { 254, 4, 253 } },
-        { "count 0", RequiredBlocks().AddBlock(id, { 0 }).End(), true, {} },
-        { "empty block: no count", RequiredBlocks().AddBlock(id, {}).End(), false, {} },
-        { "fewer types than counted", RequiredBlocks().AddBlock(id, { 2, 254 }).End(), false, {} },
-        { "more bytes than counted", RequiredBlocks().AddBlock(id, { 1, 254, 4 }).End(), false, {} },
-        { "malformed, then well formed", RequiredBlocks().AddBlock(id, { 2, 1 }).AddBlock(id, { 1, 254 }).End(), true, { 254 } },
+        { "absent", Ended(RequiredBlocks()), false, {} },
+        { "one type", Ended(RequiredBlocks().AddBlock(id, { 1, 254 })), true, { 254 } },
+        { "three types in stream order", Ended(RequiredBlocks().AddBlock(id, { 3, 254, 4, 253 })), true, { 254, 4, 253 } },
+        { "count 0", Ended(RequiredBlocks().AddBlock(id, { 0 })), true, {} },
+        { "empty block: no count", Ended(RequiredBlocks().AddBlock(id, {})), false, {} },
+        { "fewer types than counted", Ended(RequiredBlocks().AddBlock(id, { 2, 254 })), false, {} },
+        { "more bytes than counted", Ended(RequiredBlocks().AddBlock(id, { 1, 254, 4 })), false, {} },
+        { "malformed, then well formed", Ended(RequiredBlocks().AddBlock(id, { 2, 1 }).AddBlock(id, { 1, 254 })), true, { 254 } },
     };
     for (const Case& c : cases)
     {
@@ -296,7 +296,7 @@ TEST(DriverInfo, ExtraCommandTypesBlock)
     }
 
     // A complete block may not come again, like every other block.
-    EXPECT_FALSE(IsValid(RequiredBlocks().AddBlock(id, { 1, 254 }).AddBlock(id, { 1, 254 }).End()));
+    EXPECT_FALSE(IsValid(Ended(RequiredBlocks().AddBlock(id, { 1, 254 }).AddBlock(id, { 1, 254 }))));
 }
 
 TEST(DriverInfo, SecondDescriptorReplacesOnlyAnIncompleteFirst)
