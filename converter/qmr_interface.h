@@ -155,6 +155,7 @@ namespace QMR
         bool PushSequences();
         void ConvertWrapTargets();
         std::shared_ptr<Utility::C64File> CreateSongFile() const;
+        static bool IsLoadableSongFile(const Utility::C64File& inSongFile);
 
         Foundation::IPlatform* m_Platform;
         std::unique_ptr<Emulation::CPUMemory> m_CPUMemory;

@@ -188,7 +188,16 @@ namespace QMR
 
         WriteChangedTables(false);
         const std::shared_ptr<Utility::C64File> song_file = CreateSongFile();
-        return song_file != nullptr && Utility::WriteFile(inFileName, song_file);
+        return song_file != nullptr && IsLoadableSongFile(*song_file) && Utility::WriteFile(inFileName, song_file);
+    }
+
+    bool Interface::IsLoadableSongFile(const Utility::C64File& inSongFile)
+    {
+        // The song file is itself a driver image: whatever the music data and the two pointers
+        // did to it, its description must still parse, or the file would never load again.
+        Editor::DriverInfo song_info;
+        song_info.Parse(inSongFile);
+        return song_info.IsValid();
     }
 
     std::shared_ptr<Utility::C64File> Interface::CreateSongFile() const

@@ -98,6 +98,7 @@ COMMAND_ADSR_PERSISTENT = 9
 COMMAND_FILTER_INDEX    = 10
 COMMAND_WAVE_INDEX      = 11
 COMMAND_DEMO_FLAG       = 15
+COMMAND_TEMPO           = 254           ; listed as an extra command type in the descriptor
 
 ; ---------------------------------------------------------------------------------------------
         !zone Init
@@ -177,13 +178,13 @@ Update
         bpl -
         bmi .frame
 .newRow
-        jsr NextTempo
-        ldx NextWorkTrack
-        bmi +
+        ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
+        bmi +                           ; command times the row that carries it
 -       jsr TrackRow
         dex
         bpl -
-+       lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
++       jsr NextTempo
+        lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
         sta DemoSync                    ; when its track was started early
 .frame
         ldx #TRACK_COUNT - 1
@@ -226,20 +227,29 @@ EarlyWork
 
         !zone NextTempo
 ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the start
-; row. The hard restart comes two frames before the next row, or one when the row lasts two.
+; row. A held tempo replaces the program. The hard restart comes two frames before the next
+; row, or one when the row lasts two. Uses X.
 NextTempo
+        lda TempoHold
+        bpl .program
+        and #$7f
+        bpl .timer                      ; always
+.program
         ldy TempoRow
         lda Tempo,y
         cmp #JUMP_ROW
         bne +
         ldy TempoStart
         lda Tempo,y
-+       sta RowTimer
++       tax
         iny
         tya
         and #TEMPO_ROWS - 1
         sta TempoRow
-        ldy RowTimer
+        txa
+.timer
+        sta RowTimer
+        tay
         cpy #2
         bcc +
         ldy #2
@@ -576,6 +586,10 @@ StartCommand
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
         sta DemoSyncNext
+        rts
++       cmp #COMMAND_TEMPO
+        bne +
+        jmp TempoCommand
 +       rts
 
         !zone StartVibrato
@@ -687,6 +701,26 @@ PrepareVibrato
         !zone StartFilter
 StartFilter
         +StartFilter
+        rts
+
+        !zone TempoCommand
+; Command row Y, for the whole song. Parameter 1 = 0: this row and every later one last
+; parameter 2 + 1 frames. Otherwise the tempo program restarts at row parameter 2 with this row
+; and wraps back to it. The row's tempo is read after every track's row has started.
+TempoCommand
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne .program
+        lda CommandParam2 - COMMAND_BYTE,y
+        ora #$80
+        sta TempoHold
+        rts
+.program
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #TEMPO_ROWS - 1
+        sta TempoStart
+        sta TempoRow
+        lda #0
+        sta TempoHold
         rts
 
         !zone HardRestartLookAhead

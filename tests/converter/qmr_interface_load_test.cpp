@@ -175,9 +175,10 @@ namespace
     {
         TestDriverLayout layout = TestSupport::MakeTestDriverLayout();
         TableDefinition second_wave = FindTable(layout, "Wave");
-        second_wave.m_Address = 0x5000;
+        second_wave.m_Address = 0x2800;
         second_wave.m_ColumnCount = 4;
         layout.m_Tables.push_back(second_wave);
+        layout.m_MusicData.m_Sequence00Address = 0x2C00;
         SongInterfaceSetup setup;
         ASSERT_TRUE(setup.Load(layout));
 

@@ -295,10 +295,11 @@ namespace
             {
                 if (table.m_Name == "Arp")
                 {
-                    table.m_Address = 0x6000;
+                    table.m_Address = 0x2800;
                     table.m_RowCount = 300;
                 }
             }
+            layout.m_MusicData.m_Sequence00Address = 0x2A00;
             return layout;
         }
     };
