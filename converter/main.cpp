@@ -75,7 +75,10 @@ int main(int inArgumentCount, char* inArguments[])
     QMR::Interface songInterface(platform.get());
     Converter::Misc misc(&songInterface, true);
     if (!songInterface.LoadFile(Converter::DriverLocation()) || !Converter::DriverRequirements::AreMetBy(songInterface))
-        Fail("ERROR: Driver failed to load.");
+    {
+        const std::string notFound = Converter::DriverNotFoundReport();
+        Fail(notFound.empty() ? "ERROR: Driver failed to load." : "ERROR: Driver failed to load.\n" + notFound);
+    }
     if (settings.m_Extended)
         songInterface.AddExtraCommandTypes();
 

@@ -399,8 +399,17 @@ namespace
             EXPECT_TRUE(fs::is_regular_file(root.PathOf("work/song.qmr")));
             return;
         }
+        // A driver that is found but unusable is named by the first line alone; when there is
+        // none, the places searched follow, in order.
+        std::string errors = "ERROR: Driver failed to load.\n";
+        if (GetParam().m_Drivers.empty())
+        {
+            errors += "The driver file was looked for in these places:\n";
+            for (const char* place : { "work/drivers", "bin/drivers", "share/qmrconverter/drivers" })
+                errors += "  " + root.PathOf(place) + "/qmrdriver11_00.prg\n";
+        }
         EXPECT_EQ(AfterBanner(outcome.m_Output), "");
-        EXPECT_EQ(outcome.m_Errors, "ERROR: Driver failed to load.\n");
+        EXPECT_EQ(outcome.m_Errors, errors);
         EXPECT_EQ(outcome.m_ExitStatus, 1);
         EXPECT_FALSE(fs::exists(root.PathOf("work/song.qmr")));
     }
