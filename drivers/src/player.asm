@@ -26,32 +26,6 @@ SID_REGISTER_COUNT      = 25
 .inRange
         }
 
-; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
-; played note or absolute) plus the arpeggio's half steps, held within the table.
-        !macro PitchIndex {
-                lda TrackWaveNote,x
-                bpl .relative
-                and #$7f
-                bpl .added
-.relative
-                cmp #$60                ; $60-$7F count down from the note
-                bcc +
-                ora #$80
-+               clc
-                adc TrackNote,x
-                +Saturate
-.added
-                clc
-                adc TrackArpValue,x
-                +Saturate
-                bpl +
-                lda #0
-+               cmp #NOTE_COUNT
-                bcc +
-                lda #HIGHEST_NOTE
-+               tay
-        }
-
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 
@@ -571,8 +545,22 @@ StartCommand
         bne +
         lda CommandParam1 - COMMAND_BYTE,y
         sta TrackAD,x
+        lda TrackSR,x
+        ora #$0f
+        cmp CommandParam2 - COMMAND_BYTE,y      ; carry clear: the sustain level rises
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackSR,x
+        bcs .kept
+        ; While the gate is on, the SID's envelope cannot climb to a higher sustain level: it
+        ; decays on to zero instead. So the gate goes off now and the next register write turns
+        ; it on again, which starts a new attack to the new level. A released note stays
+        ; released, and a note of this event has its gate off here still (hard restart) or
+        ; loses at most the last frame of the note before.
+        ldy SIDChannelOffset,x
+        lda TrackWaveform,x
+        and #GATE_OFF
+        sta SID + 4,y
+.kept
         rts
 +       cmp #COMMAND_FILTER_INDEX
         bne +
@@ -955,7 +943,7 @@ TrackFrameCommand
 
         !zone TrackFramePitch
 TrackFramePitch
-        +PitchIndex
+        jsr PitchIndex
         clc
         lda FreqLo,y
         adc TrackOffsetLow,x
@@ -971,8 +959,30 @@ TrackFrameNext
         jmp WriteSID
 
         !zone PitchIndex
+; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
+; played note or absolute) plus the arpeggio's half steps, held within the table.
 PitchIndex
-        +PitchIndex
+        lda TrackWaveNote,x
+        bpl .relative
+        and #$7f
+        bpl .added
+.relative
+        cmp #$60                ; $60-$7F count down from the note
+        bcc +
+        ora #$80
++       clc
+        adc TrackNote,x
+        +Saturate
+.added
+        clc
+        adc TrackArpValue,x
+        +Saturate
+        bpl +
+        lda #0
++       cmp #NOTE_COUNT
+        bcc +
+        lda #HIGHEST_NOTE
++       tay
         rts
 
 ; ---------------------------------------------------------------------------------------------
