@@ -104,8 +104,7 @@ Init
         sta TrackGateMask,x
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
-        jsr NextSequence
-        jsr DecodeEvent
+        jsr NextSequence                ; and its first event
         bcs +
         jsr PrepareVibrato
 +       dex
@@ -233,11 +232,13 @@ NextTempo
         rts
 
 ; ---------------------------------------------------------------------------------------------
-        !zone NextEvent
-; Points SequencePointer and Y at the track's next packed event, moving through the order list
-; when the sequence has ended. Carry set when the track has no event (its order list ended).
-; X = track.
-NextEvent
+        !zone DecodeEvent
+; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
+; into its Event variables and moves the cursor behind it, moving through the order list when
+; the sequence has ended. Carry set when the track has no event (its order list ended). The
+; hard restart look-ahead decodes the event a frame or two before its row, which also spreads
+; the work of a row over the frames before it.
+DecodeEvent
         lda TrackFlags,x
         bmi .none
         ldy TrackSequenceIndex,x
@@ -252,7 +253,8 @@ NextEvent
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
 
-; Reads the order list on to the next sequence (SearchBudget set by the caller).
+; Reads the order list on to the next sequence and decodes its first event (SearchBudget set by
+; the caller).
 NextSequence
         lda OrderListPointersLow,x
         sta OrderListPointer
@@ -303,20 +305,7 @@ NextSequence
         dec SearchBudget
         bne NextSequence
         beq .end
-.found
-        clc
-        rts
-
-; ---------------------------------------------------------------------------------------------
-        !zone DecodeEvent
-; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
-; into its Event variables and moves the cursor behind it. Carry set when the track has
-; ended. The hard restart look-ahead decodes the event a frame or two before its row, which
-; also spreads the work of a row over the frames before it.
-DecodeEvent
-        jsr NextEvent
-        bcs .return
-        lda (SequencePointer),y
+.found                                  ; A = the event's first byte
         sta EventCommand,x
         cmp #COMMAND_BYTE
         bcc +
@@ -736,18 +725,17 @@ HardRestartLookAhead
         beq .return
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
-        sta Temp
+        and #INSTRUMENT_LEGATO
+        bne +                           ; legato: the gate stays on into the note
+        lda #GATE_OFF
+        sta TrackGateMask,x
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
         and #HR_ROWS - 1
         tay
         lda HardRestartAD,y
         sta TrackAD,x
         lda HardRestartSR,y
         sta TrackSR,x
-        lda Temp
-        and #INSTRUMENT_LEGATO
-        bne .return                     ; legato: the gate stays on into the note
-        lda #GATE_OFF
-        sta TrackGateMask,x
 .return
         rts
 
@@ -775,16 +763,16 @@ TrackFrame
 .wave
         ldy TrackWaveRow,x
         lda WaveControl,y
+        beq .keepWaveform
         cmp #JUMP_ROW
         bne .row
         lda WaveNote,y
         tay
         lda WaveControl,y
+        beq .keepWaveform
         cmp #JUMP_ROW
         beq TrackFramePulse                      ; a jump onto a jump row halts the program
 .row
-        cmp #0
-        beq .keepWaveform
         sta TrackWaveform,x
         lda WaveNote,y
 .note
