@@ -84,7 +84,7 @@ namespace
                 break;
             }
             Converter::SourceSng converter(&song, nullptr, bytes.data(), bytes.size());
-            converter.Convert(0);
+            converter.Convert(0, false);
             benchmark::DoNotOptimize(song.GetCount(1));
             discarded.str({});
         }

@@ -28,4 +28,13 @@ namespace QMR
         m_WarnedCommandTypes.push_back(inCommandType);
         return false;
     }
+
+    void Interface::AddExtraCommandTypes()
+    {
+        for (const unsigned char type : m_DriverInfo->GetExtraCommandTypes())
+        {
+            if (!Contains(m_SupportedCommandTypes, type))
+                m_SupportedCommandTypes.push_back(type);
+        }
+    }
 }

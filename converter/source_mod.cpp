@@ -73,11 +73,12 @@ namespace Converter
         m_Roster.AddToCommandRoster(inCommand);
     }
 
-    void SourceMod::Convert(int inLeftOutChannel, int inTranspose)
+    void SourceMod::Convert(int inLeftOutChannel, int inTranspose, bool inExtended)
     {
         QMR_ASSERT(inLeftOutChannel >= 1 && inLeftOutChannel <= ModModule::ChannelCount);
         QMR_ASSERT(inTranspose >= 0 && inTranspose <= 128);
 
+        m_Extended = inExtended;
         m_FirstSpeedTaken = false;
         m_CutNoticePrinted = false;
         m_NextSequence = 1;

@@ -29,8 +29,9 @@ namespace Converter
         ~SourceMod();
 
         // Converts the whole module, leaving out one channel (1 to 4) and transposing every note
-        // by a number of half steps (0 to 128). Ends the run on a fatal condition.
-        void Convert(int inLeftOutChannel, int inTranspose);
+        // by a number of half steps (0 to 128); inExtended selects the extended conversion (/x).
+        // Ends the run on a fatal condition.
+        void Convert(int inLeftOutChannel, int inTranspose, bool inExtended);
 
         void Unsupported(const std::string& inName);
         void AddToCommandRoster(unsigned char inCommand);
@@ -78,6 +79,7 @@ namespace Converter
 
         std::unique_ptr<ModModule> m_Module;
         CommandRoster m_Roster;
+        bool m_Extended = false;
 
         // Conversion-wide state of one Convert call.
         bool m_FirstSpeedTaken = false;

@@ -76,8 +76,10 @@ namespace Converter
 
     void SourceSng::AddToCommandRoster(unsigned char inCommand) { m_Roster.AddToCommandRoster(inCommand); }
 
-    void SourceSng::Convert(int)
+    void SourceSng::Convert(int, bool inExtended)
     {
+        m_Extended = inExtended;
+
         // Row 0 of the command table is held until the end so that appended rows go behind it.
         m_Interface->EditTableRow(TableKind::Tempo, 0, { DefaultTempo });
         m_Interface->EditTableRow(TableKind::Commands, 0, { CommandType::Slide, 0xff, 0xff });

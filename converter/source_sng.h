@@ -24,8 +24,9 @@ namespace Converter
     public:
         SourceSng(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize);
 
-        // The transposition is not used: the song keeps its own.
-        void Convert(int inTransposition);
+        // The transposition is not used: the song keeps its own. inExtended selects the
+        // extended conversion (/x).
+        void Convert(int inTransposition, bool inExtended);
 
         void Unsupported(const std::string& inName);
         void AddToCommandRoster(unsigned char inCommand);
@@ -53,6 +54,7 @@ namespace Converter
         const unsigned char* m_Data;
         std::size_t m_Size;
         CommandRoster m_Roster;
+        bool m_Extended = false;
 
         // For the pattern rows: (attack/decay, sustain/release) of instruments 0 to n, speed rows 0 to m.
         std::vector<std::pair<unsigned char, unsigned char>> m_Envelopes;

@@ -63,4 +63,11 @@ namespace Playback
         m_Engine->m_Player.getSidStatus(0, registers.data());
         return registers;
     }
+
+    void SidplayfpSession::HearOnly(int inVoice)
+    {
+        // libsidplayfp's mute() silences the voice when its flag is true.
+        for (unsigned voice = 0; voice < 3; ++voice)
+            m_Engine->m_Player.mute(0, voice, static_cast<int>(voice) != inVoice);
+    }
 }

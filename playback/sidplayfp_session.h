@@ -36,6 +36,9 @@ namespace Playback
 
         std::array<std::uint8_t, 32> ReadRegisters();
 
+        // Only voice inVoice (0 to 2) is heard from now on.
+        void HearOnly(int inVoice);
+
     private:
         struct Engine;
         std::unique_ptr<Engine> m_Engine;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/platform/sdl/platform_sdl_linux.h"
+#include "foundation/platform/linux/platform_linux.h"
 #include "qmrtool/verb.h"
 
 namespace
@@ -40,10 +40,10 @@ int main(int inArgumentCount, char* inArguments[])
     {
         if (arguments[0] != verb->m_Name)
             continue;
-        std::unique_ptr<Foundation::PlatformSDLLinux> platform;
+        std::unique_ptr<Foundation::PlatformLinux> platform;
         try
         {
-            platform = std::make_unique<Foundation::PlatformSDLLinux>(inArgumentCount, inArguments);
+            platform = std::make_unique<Foundation::PlatformLinux>(inArgumentCount, inArguments);
         }
         catch (const std::exception& exception)
         {

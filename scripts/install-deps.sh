@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config python3
-  libsdl2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev
   libpng-dev
   libopenmpt-dev
   goattracker
+  groff-base
 )
 
 missing=()

@@ -6,6 +6,7 @@ BLOCK_DRIVER_COMMON      = 2
 BLOCK_DRIVER_TABLES      = 3
 BLOCK_INSTRUMENT_TEXTS   = 4
 BLOCK_MUSIC_DATA         = 5
+BLOCK_EXTRA_COMMANDS     = 10
 BLOCK_END                = $ff
 
 TABLE_GENERIC            = $00
@@ -85,5 +86,12 @@ MusicDataStart
         !word SLOT_SIZE, OrderLists
         !word SLOT_SIZE, Sequences
 MusicDataEnd
+
+; The command types played beyond the fixed list of version 11; converters use them only when
+; asked for the extended conversion.
+        !byte BLOCK_EXTRA_COMMANDS, ExtraCommandsEnd - ExtraCommandsStart
+ExtraCommandsStart
+        !byte 1, COMMAND_TEMPO
+ExtraCommandsEnd
 
         !byte BLOCK_END

@@ -26,32 +26,6 @@ SID_REGISTER_COUNT      = 25
 .inRange
         }
 
-; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
-; played note or absolute) plus the arpeggio's half steps, held within the table.
-        !macro PitchIndex {
-                lda TrackWaveNote,x
-                bpl .relative
-                and #$7f
-                bpl .added
-.relative
-                cmp #$60                ; $60-$7F count down from the note
-                bcc +
-                ora #$80
-+               clc
-                adc TrackNote,x
-                +Saturate
-.added
-                clc
-                adc TrackArpValue,x
-                +Saturate
-                bpl +
-                lda #0
-+               cmp #NOTE_COUNT
-                bcc +
-                lda #HIGHEST_NOTE
-+               tay
-        }
-
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 
@@ -81,6 +55,7 @@ FLAG_VIBRATO_READY      = $04           ; TrackVibratoStep holds the step of the
 
 ; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
+INSTRUMENT_LEGATO       = $20
 INSTRUMENT_OSC_RESET    = $10
         !if INSTRUMENT_OSC_RESET != FLAG_TEST_FRAME {
                 !error "a note of an instrument with oscillator reset sets FLAG_TEST_FRAME from its flag"
@@ -98,6 +73,7 @@ COMMAND_ADSR_PERSISTENT = 9
 COMMAND_FILTER_INDEX    = 10
 COMMAND_WAVE_INDEX      = 11
 COMMAND_DEMO_FLAG       = 15
+COMMAND_TEMPO           = 254           ; listed as an extra command type in the descriptor
 
 ; ---------------------------------------------------------------------------------------------
         !zone Init
@@ -128,8 +104,7 @@ Init
         sta TrackGateMask,x
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
-        jsr NextSequence
-        jsr DecodeEvent
+        jsr NextSequence                ; and its first event
         bcs +
         jsr PrepareVibrato
 +       dex
@@ -177,13 +152,13 @@ Update
         bpl -
         bmi .frame
 .newRow
-        jsr NextTempo
-        ldx NextWorkTrack
-        bmi +
+        ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
+        bmi +                           ; command times the row that carries it
 -       jsr TrackRow
         dex
         bpl -
-+       lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
++       jsr NextTempo
+        lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
         sta DemoSync                    ; when its track was started early
 .frame
         ldx #TRACK_COUNT - 1
@@ -226,20 +201,29 @@ EarlyWork
 
         !zone NextTempo
 ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the start
-; row. The hard restart comes two frames before the next row, or one when the row lasts two.
+; row. A held tempo replaces the program. The hard restart comes two frames before the next
+; row, or one when the row lasts two. Uses X.
 NextTempo
+        lda TempoHold
+        bpl .program
+        and #$7f
+        bpl .timer                      ; always
+.program
         ldy TempoRow
         lda Tempo,y
         cmp #JUMP_ROW
         bne +
         ldy TempoStart
         lda Tempo,y
-+       sta RowTimer
++       tax
         iny
         tya
         and #TEMPO_ROWS - 1
         sta TempoRow
-        ldy RowTimer
+        txa
+.timer
+        sta RowTimer
+        tay
         cpy #2
         bcc +
         ldy #2
@@ -248,11 +232,13 @@ NextTempo
         rts
 
 ; ---------------------------------------------------------------------------------------------
-        !zone NextEvent
-; Points SequencePointer and Y at the track's next packed event, moving through the order list
-; when the sequence has ended. Carry set when the track has no event (its order list ended).
-; X = track.
-NextEvent
+        !zone DecodeEvent
+; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
+; into its Event variables and moves the cursor behind it, moving through the order list when
+; the sequence has ended. Carry set when the track has no event (its order list ended). The
+; hard restart look-ahead decodes the event a frame or two before its row, which also spreads
+; the work of a row over the frames before it.
+DecodeEvent
         lda TrackFlags,x
         bmi .none
         ldy TrackSequenceIndex,x
@@ -267,7 +253,8 @@ NextEvent
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
 
-; Reads the order list on to the next sequence (SearchBudget set by the caller).
+; Reads the order list on to the next sequence and decodes its first event (SearchBudget set by
+; the caller).
 NextSequence
         lda OrderListPointersLow,x
         sta OrderListPointer
@@ -318,20 +305,7 @@ NextSequence
         dec SearchBudget
         bne NextSequence
         beq .end
-.found
-        clc
-        rts
-
-; ---------------------------------------------------------------------------------------------
-        !zone DecodeEvent
-; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
-; into its Event variables and moves the cursor behind it. Carry set when the track has
-; ended. The hard restart look-ahead decodes the event a frame or two before its row, which
-; also spreads the work of a row over the frames before it.
-DecodeEvent
-        jsr NextEvent
-        bcs .return
-        lda (SequencePointer),y
+.found                                  ; A = the event's first byte
         sta EventCommand,x
         cmp #COMMAND_BYTE
         bcc +
@@ -560,8 +534,22 @@ StartCommand
         bne +
         lda CommandParam1 - COMMAND_BYTE,y
         sta TrackAD,x
+        lda TrackSR,x
+        ora #$0f
+        cmp CommandParam2 - COMMAND_BYTE,y      ; carry clear: the sustain level rises
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackSR,x
+        bcs .kept
+        ; While the gate is on, the SID's envelope cannot climb to a higher sustain level: it
+        ; decays on to zero instead. So the gate goes off now and the next register write turns
+        ; it on again, which starts a new attack to the new level. A released note stays
+        ; released, and a note of this event has its gate off here still (hard restart) or
+        ; loses at most the last frame of the note before.
+        ldy SIDChannelOffset,x
+        lda TrackWaveform,x
+        and #GATE_OFF
+        sta SID + 4,y
+.kept
         rts
 +       cmp #COMMAND_FILTER_INDEX
         bne +
@@ -576,6 +564,10 @@ StartCommand
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
         sta DemoSyncNext
+        rts
++       cmp #COMMAND_TEMPO
+        bne +
+        jmp TempoCommand
 +       rts
 
         !zone StartVibrato
@@ -689,9 +681,30 @@ StartFilter
         +StartFilter
         rts
 
+        !zone TempoCommand
+; Command row Y, for the whole song. Parameter 1 = 0: this row and every later one last
+; parameter 2 + 1 frames. Otherwise the tempo program restarts at row parameter 2 with this row
+; and wraps back to it. The row's tempo is read after every track's row has started.
+TempoCommand
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne .program
+        lda CommandParam2 - COMMAND_BYTE,y
+        ora #$80
+        sta TempoHold
+        rts
+.program
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #TEMPO_ROWS - 1
+        sta TempoStart
+        sta TempoRow
+        lda #0
+        sta TempoHold
+        rts
+
         !zone HardRestartLookAhead
 ; Two frames before a row: when track X's next row starts an untied note of an instrument with
-; the hard restart flag, the gate goes off and the HR row's AD/SR are written.
+; the hard restart flag, the HR row's AD/SR are written and the gate goes off, unless the
+; instrument plays legato.
 HardRestartLookAhead
         lda TrackTickCounter,x
         bne .return
@@ -712,14 +725,17 @@ HardRestartLookAhead
         beq .return
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
+        and #INSTRUMENT_LEGATO
+        bne +                           ; legato: the gate stays on into the note
+        lda #GATE_OFF
+        sta TrackGateMask,x
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
         and #HR_ROWS - 1
         tay
         lda HardRestartAD,y
         sta TrackAD,x
         lda HardRestartSR,y
         sta TrackSR,x
-        lda #GATE_OFF
-        sta TrackGateMask,x
 .return
         rts
 
@@ -740,22 +756,31 @@ TrackFrame
         lda #TEST_AND_GATE
         sta TrackWaveform,x
         jmp TrackFramePulse
+.keepWaveform                           ; waveform $00 keeps the one playing; the row
+        lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
+        bne .note
+        beq .nextWaveRow
 .wave
         ldy TrackWaveRow,x
         lda WaveControl,y
+        beq .keepWaveform
         cmp #JUMP_ROW
-        bne +
+        bne .row
         lda WaveNote,y
         tay
         lda WaveControl,y
+        beq .keepWaveform
         cmp #JUMP_ROW
         beq TrackFramePulse                      ; a jump onto a jump row halts the program
-+       sta TrackWaveform,x
+.row
+        sta TrackWaveform,x
         lda WaveNote,y
+.note
         cmp #$80
-        beq +
+        beq .nextWaveRow
         sta TrackWaveNote,x
-+       iny
+.nextWaveRow
+        iny
         tya
         sta TrackWaveRow,x
 
@@ -906,7 +931,7 @@ TrackFrameCommand
 
         !zone TrackFramePitch
 TrackFramePitch
-        +PitchIndex
+        jsr PitchIndex
         clc
         lda FreqLo,y
         adc TrackOffsetLow,x
@@ -922,8 +947,30 @@ TrackFrameNext
         jmp WriteSID
 
         !zone PitchIndex
+; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
+; played note or absolute) plus the arpeggio's half steps, held within the table.
 PitchIndex
-        +PitchIndex
+        lda TrackWaveNote,x
+        bpl .relative
+        and #$7f
+        bpl .added
+.relative
+        cmp #$60                ; $60-$7F count down from the note
+        bcc +
+        ora #$80
++       clc
+        adc TrackNote,x
+        +Saturate
+.added
+        clc
+        adc TrackArpValue,x
+        +Saturate
+        bpl +
+        lda #0
++       cmp #NOTE_COUNT
+        bcc +
+        lda #HIGHEST_NOTE
++       tay
         rts
 
 ; ---------------------------------------------------------------------------------------------

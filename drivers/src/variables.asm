@@ -8,6 +8,7 @@ SIDChannelOffset        !byte 0, 7, 14  ; each track's voice registers from $D40
 ClearedVariables
 TempoStart              !byte 0         ; Tempo table row where the tempo program starts
 TempoRow                !byte 0         ; Tempo table row of the next sequence row
+TempoHold               !byte 0         ; bit 7: every row lasts bits 0-6 + 1 frames (Tempo command)
 RowTimer                !byte 0         ; frames left of the current sequence row
 HardRestartFrame        !byte 0         ; RowTimer value of the hard restart frame, $FF: none
 DemoSync                !byte 0         ; last demo flag value, for demos to poll (DriverCommon word 15)

@@ -9,10 +9,11 @@ namespace
     class InterfaceCommands : public testing::Test
     {
     protected:
-        void Load(unsigned char inMajorVersion)
+        void Load(unsigned char inMajorVersion, const std::vector<unsigned char>& inExtraTypes = {})
         {
             TestSupport::TestDriverLayout layout = TestSupport::MakeTestDriverLayout();
             layout.m_Descriptor.m_DriverVersionMajor = inMajorVersion;
+            layout.m_ExtraCommandTypes = inExtraTypes;
             ASSERT_TRUE(m_Setup.Load(layout));
         }
 
@@ -75,5 +76,32 @@ namespace
         for (unsigned char type : { 0, 1, 15, 0, 1, 15 })
             EXPECT_FALSE(m_Setup.Interface().IsCommandSupported(type, true));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), Warning("Slide") + Warning("Vibrato") + Warning("Demo Flag"));
+    }
+
+    // The extended conversion adds the types the driver lists as extra; a driver that lists none,
+    // or a conversion that does not ask, keeps the nine of its version.
+    TEST_F(InterfaceCommands, ExtraCommandTypesJoinOnlyWhenAdded)
+    {
+        Load(11, { 254, 4 });
+        EXPECT_EQ(Check(254, true), std::make_pair(false, Warning("Tempo")));
+
+        m_Setup.Interface().AddExtraCommandTypes();
+        m_Setup.Interface().AddExtraCommandTypes();
+        for (int type = 0; type < 256; ++type)
+        {
+            const bool expected = type <= 4 || (type >= 8 && type <= 11) || type == 15 || type == 254;
+            EXPECT_EQ(Check(static_cast<unsigned char>(type), false).first, expected) << type;
+        }
+    }
+
+    TEST_F(InterfaceCommands, DriverWithoutExtraTypesGainsNone)
+    {
+        Load(11);
+        m_Setup.Interface().AddExtraCommandTypes();
+        for (int type = 0; type < 256; ++type)
+        {
+            const bool expected = type <= 3 || (type >= 8 && type <= 11) || type == 15;
+            EXPECT_EQ(Check(static_cast<unsigned char>(type), false).first, expected) << type;
+        }
     }
 }

@@ -74,7 +74,7 @@ namespace
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             Converter::SourceSng converter(&song, nullptr, bytes.data(), bytes.size());
-            converter.Convert(0);
+            converter.Convert(0, false);
             const bool saved = song.SaveFile(m_Directory.PathOf("song.qmr"));
             result.m_Output = testing::internal::GetCapturedStdout();
             result.m_Errors = testing::internal::GetCapturedStderr();

@@ -91,7 +91,7 @@ namespace
         const std::string name = directory.WriteFile("tune.sng", Source(100, "GTS2"));
         Converter::SourceUtils dispatcher(nullptr, nullptr);
         dispatcher.LoadFile(name);
-        EXPECT_EXIT(dispatcher.Convert(4, 0), testing::ExitedWithCode(1), "^ERROR: Unidentified source file format\\.\n$");
+        EXPECT_EXIT(dispatcher.Convert(4, 0, false), testing::ExitedWithCode(1), "^ERROR: Unidentified source file format\\.\n$");
     }
 
     TEST(SourceUtils, SongFileThatCannotBeSavedEndsTheRun)

@@ -107,6 +107,13 @@ namespace DriverTest
             outContents.m_SequenceSize = inCursor.Word();
             outContents.m_Sequence0 = inCursor.Word();
         }
+
+        void ReadExtraCommandTypesBlock(BlockCursor& inCursor, DescriptorContents& outContents)
+        {
+            const std::uint8_t count = inCursor.Byte();
+            for (std::uint8_t i = 0; i < count; ++i)
+                outContents.m_ExtraCommandTypes.push_back(inCursor.Byte());
+        }
     }
 
     const TableDescription* DescriptorContents::FindTableOfKind(int inKind) const
@@ -152,6 +159,7 @@ namespace DriverTest
             case 3: ReadTablesBlock(cursor, contents); break;
             case 4: ReadInstrumentTextsBlock(cursor, contents); break;
             case 5: ReadMusicDataBlock(cursor, contents); break;
+            case 10: ReadExtraCommandTypesBlock(cursor, contents); break;
             default:
                 contents.m_Error = "unexpected block " + std::to_string(id);
                 return contents;

@@ -55,6 +55,8 @@ namespace DriverTest
         std::uint16_t m_SequenceSize = 0;
         std::uint16_t m_Sequence0 = 0;
 
+        std::vector<std::uint8_t> m_ExtraCommandTypes;  // block 10
+
         std::uint16_t InitAddress() const { return m_CommonWords[0]; }
         std::uint16_t StopAddress() const { return m_CommonWords[1]; }
         std::uint16_t UpdateAddress() const { return m_CommonWords[2]; }

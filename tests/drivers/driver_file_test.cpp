@@ -77,12 +77,18 @@ namespace DriverTest
             << "first difference at file offset " << (difference.first - committed.begin());
     }
 
-    TEST_F(DriverFileTest, StreamHoldsEachRequiredBlockOnceAndNothingElse)
+    TEST_F(DriverFileTest, StreamHoldsEachRequiredBlockAndTheExtraCommandTypesOnce)
     {
         ASSERT_EQ(Contents().m_Error, "");
         std::vector<std::uint8_t> ids = Contents().m_BlockIDs;
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, (std::vector<std::uint8_t>{ 1, 2, 3, 4, 5 }));
+        EXPECT_EQ(ids, (std::vector<std::uint8_t>{ 1, 2, 3, 4, 5, 10 }));
+    }
+
+    // The driver plays the Tempo command (type 254) beyond the types of version 11, and says so.
+    TEST_F(DriverFileTest, ExtraCommandTypesListTheTempoCommand)
+    {
+        EXPECT_EQ(Contents().m_ExtraCommandTypes, (std::vector<std::uint8_t>{ 254 }));
     }
 
     TEST_F(DriverFileTest, DescriptorNamesTypeZeroVersion11)

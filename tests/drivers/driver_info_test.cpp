@@ -26,6 +26,7 @@ namespace DriverTest
         EXPECT_EQ(info.GetDriverCommon().m_UpdateAddress, ours.UpdateAddress());
         EXPECT_EQ(info.GetMusicData().m_Sequence00Address, ours.m_Sequence0);
         EXPECT_EQ(info.GetMusicData().m_SequenceCount, ours.m_SequenceCount);
+        EXPECT_EQ(info.GetExtraCommandTypes(), ours.m_ExtraCommandTypes);
 
         const char* const names[] = { nullptr, nullptr, "Wave", "Pulse", "Filter", "HR", "Arp", "Tempo", "Init" };
         const int columns[] = { 6, 3, 2, 3, 3, 2, 1, 1, 2 };

@@ -11,7 +11,9 @@ namespace DriverTest
         // Every voice busy on every row: a new note with instrument and command on each row of
         // 3 frames, hard restart, a new sequence and transposition per row, wave and pulse
         // programs, vibrato of the deepest shift or an arpeggio, the filter program modulating.
-        TestSong BusySong()
+        // With inTempoCommands the two command rows are tempo commands instead, of both forms,
+        // that keep the rows at 3 frames.
+        TestSong BusySong(bool inTempoCommands = false)
         {
             TestSong song;
             song.Row(Instruments, 1, { 0x09, 0xa0, 0xc0, 0x03, 0x00, 0x01 })
@@ -30,6 +32,8 @@ namespace DriverTest
                 .Row(Commands, 0, { 0x01, 0x02, 0x07 })
                 .Row(Commands, 1, { 0x03, 0x00, 0x00 })
                 .Row(Tempo, 0, { 0x02 });
+            if (inTempoCommands)
+                song.Row(Commands, 0, { 0xfe, 0x00, 0x02 }).Row(Commands, 1, { 0xfe, 0x01, 0x00 });
             for (int track = 0; track < 3; ++track)
                 song.OrderList(track, { 0xa1, 0x00, 0xa2, 0x01, 0xa3, 0x02, 0xff, 0x00 });
             song.Sequence(0, { 0xc0, 0xa1, 0x80, 0x30, 0x7f }).Sequence(1, { 0xc1, 0xa2, 0x80, 0x32, 0x7f }).Sequence(2, { 0xc0, 0xa2, 0x80, 0x5f, 0x7f });
@@ -67,6 +71,23 @@ namespace DriverTest
         for (int voice = 0; voice < 3; ++voice)
             EXPECT_NE(run.m_Frames[300].Frequency(voice), 0) << voice;
         EXPECT_NE(run.m_Frames[300].ResonanceRouting(), 0);
+    }
+
+    // The same with a tempo command on every row of all three tracks: the command is cheap, and
+    // the rows keep their 3 frames, so every row start lands where the busy song's do.
+    TEST(PlayerCost, TempoCommandOnEveryRowOfEveryTrack)
+    {
+        const Playback::PlaybackRun run = BusySong(true).Play(600);
+        ASSERT_EQ(run.m_Frames.size(), 600u);
+        RecordProperty("WorstUpdateCycles", static_cast<int>(run.WorstUpdateCycles()));
+        EXPECT_LT(run.WorstUpdateCycles(), 2500u);
+        const Playback::PlaybackRun plain = BusySong().Play(600);
+        ASSERT_EQ(plain.m_Frames.size(), 600u);
+        for (std::size_t frame = 0; frame < 600; frame += 3)
+        {
+            for (int voice = 0; voice < 3; ++voice)
+                EXPECT_EQ(run.m_Frames[frame].Control(voice), plain.m_Frames[frame].Control(voice)) << frame << " " << voice;
+        }
     }
 
     TEST(PlayerCost, SongWhoseTracksHaveEndedCostsLittle)

@@ -107,6 +107,95 @@ namespace DriverTest
         ExpectNotesStartAt(run, 0, { { 0, 0x30 }, { 2, 0x31 }, { 6, 0x32 }, { 8, 0x33 }, { 12, 0x34 } });
     }
 
+    // The Tempo command (type 254) acts for the whole song from the row that carries it, on
+    // whichever track it stands. With a new note on every track on every row the player starts
+    // some tracks' rows in the frame before the row and the others in the row's own first frame,
+    // so each track is tried.
+    class PlayerTempoCommand : public testing::TestWithParam<int>
+    {
+    protected:
+        // Instrument 1, the default tempo (6 frames per row) and the command rows; the
+        // parameter's track plays the sequence, the other two a new note on every row.
+        TestSong Song(const std::vector<std::vector<std::uint8_t>>& inCommands, std::initializer_list<std::uint8_t> inSequence) const
+        {
+            TestSong song = SongWithInstrument();
+            for (std::size_t row = 0; row < inCommands.size(); ++row)
+                song.Row(Commands, static_cast<int>(row), { inCommands[row][0], inCommands[row][1], inCommands[row][2] });
+            song.Sequence(0, inSequence).Sequence(1, { 0xa1, 0x80, 0x40, 0x41, 0x42, 0x43, 0x7f });
+            for (int track = 0; track < 3; ++track)
+            {
+                if (track == GetParam())
+                    song.OrderList(track, { 0xa0, 0x00, 0xfe });
+                else
+                    song.OrderList(track, { 0xa0, 0x01, 0xff, 0x00 });
+            }
+            return song;
+        }
+    };
+
+    TEST_P(PlayerTempoCommand, HeldValueTimesItsRowAndEveryLaterOne)
+    {
+        // {254, 0, 2}: rows of 3 frames from row 1 on.
+        const Playback::PlaybackRun run = Song({ { 0xfe, 0x00, 0x02 } }, { 0xa1, 0x80, 0x30, 0xc0, 0x80, 0x31, 0x32, 0x33, 0x34, 0x7f }).Play(16);
+        ExpectNotesStartAt(run, GetParam(), { { 0, 0x30 }, { 6, 0x31 }, { 9, 0x32 }, { 12, 0x33 }, { 15, 0x34 } });
+    }
+
+    TEST_P(PlayerTempoCommand, HeldValueReplacesASwingProgram)
+    {
+        // The program alternates 2 and 4 frames from Tempo row 0; {254, 0, 0} holds 1 frame.
+        TestSong song = Song({ { 0xfe, 0x00, 0x00 } }, { 0xa1, 0x80, 0x30, 0x31, 0xc0, 0x80, 0x32, 0x33, 0x34, 0x7f });
+        song.Row(Tempo, 0, { 0x01 }).Row(Tempo, 1, { 0x03 }).Row(Tempo, 2, { 0x7f });
+        const Playback::PlaybackRun run = song.Play(10);
+        ExpectNotesStartAt(run, GetParam(), { { 0, 0x30 }, { 2, 0x31 }, { 6, 0x32 }, { 7, 0x33 }, { 8, 0x34 } });
+    }
+
+    TEST_P(PlayerTempoCommand, ProgramRestartsAtItsRowWithTheCarryingRowAndWrapsBackThere)
+    {
+        // A held 1 frame, then {254, 1, 8}: Tempo rows 8 and 9 give 2 and 4 frames, row 10 wraps
+        // back to row 8 (not to the Init row's start row 0).
+        TestSong song = Song({ { 0xfe, 0x00, 0x00 }, { 0xfe, 0x01, 0x08 } },
+                             { 0xa1, 0x80, 0x30, 0xc0, 0x80, 0x31, 0xc1, 0x80, 0x32, 0x33, 0x34, 0x35, 0x36, 0x7f });
+        song.Row(Tempo, 8, { 0x01 }).Row(Tempo, 9, { 0x03 }).Row(Tempo, 10, { 0x7f });
+        const Playback::PlaybackRun run = song.Play(22);
+        ExpectNotesStartAt(run, GetParam(), { { 0, 0x30 }, { 6, 0x31 }, { 7, 0x32 }, { 9, 0x33 }, { 13, 0x34 }, { 15, 0x35 }, { 19, 0x36 } });
+    }
+
+    TEST_P(PlayerTempoCommand, LeavesTheRunningSlideAlone)
+    {
+        // A slide of $100 per frame from the first frame; the tempo command on the next row,
+        // which holds the note, changes only the timing.
+        const Playback::PlaybackRun run = Song({ { 0x00, 0x01, 0x00 }, { 0xfe, 0x00, 0x02 } }, { 0xc0, 0xa1, 0x80, 0x30, 0xc1, 0x80, 0x7e, 0x31, 0x7f }).Play(10);
+        ASSERT_EQ(run.m_Frames.size(), 10u);
+        for (int frame = 0; frame < 9; ++frame)
+            EXPECT_EQ(run.m_Frames[frame].Frequency(GetParam()), NoteFrequency(0x30) + (frame + 1) * 0x100) << frame;
+        EXPECT_EQ(run.m_Frames[9].Frequency(GetParam()), NoteFrequency(0x31));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(EveryTrack, PlayerTempoCommand, testing::Values(0, 1, 2));
+
+    TEST(PlayerTempo, InitEndsAHeldTempo)
+    {
+        // Row 1 holds rows of 1 frame; started again, the song's first row lasts the 6 frames of
+        // the tempo program.
+        TestSong song = SongWithInstrument();
+        song.Row(Commands, 0, { 0xfe, 0x00, 0x00 });
+        song.OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0xc0, 0x80, 0x31, 0x32, 0x7f });
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        Playback::CorePlayer player(song.Image(), entry);
+        ASSERT_TRUE(player.Init().Succeeded());
+        for (int frame = 0; frame < 8; ++frame)
+            ASSERT_TRUE(player.Update().Succeeded());
+        ASSERT_EQ(player.GetSidRegisters().Frequency(0), NoteFrequency(0x32)) << "row 2 on frame 7";
+        ASSERT_TRUE(player.Init().Succeeded());
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            ASSERT_TRUE(player.Update().Succeeded());
+            EXPECT_EQ(player.GetSidRegisters().Frequency(0), NoteFrequency(0x30)) << frame;
+        }
+        ASSERT_TRUE(player.Update().Succeeded());
+        EXPECT_EQ(player.GetSidRegisters().Frequency(0), NoteFrequency(0x31));
+    }
+
     TEST(PlayerOrderList, TranspositionLoopAndEnd)
     {
         TestSong song = SongWithInstrument();

@@ -276,8 +276,14 @@ namespace TestSupport
             .AddDriverCommon(inLayout.m_DriverCommon)
             .AddTableDefinitions(inLayout.m_Tables)
             .AddInstrumentDescriptor(inLayout.m_InstrumentTexts)
-            .AddMusicData(inLayout.m_MusicData)
-            .End();
+            .AddMusicData(inLayout.m_MusicData);
+        if (!inLayout.m_ExtraCommandTypes.empty())
+        {
+            Bytes content { static_cast<unsigned char>(inLayout.m_ExtraCommandTypes.size()) };
+            content.insert(content.end(), inLayout.m_ExtraCommandTypes.begin(), inLayout.m_ExtraCommandTypes.end());
+            builder.AddBlock(DriverInfo::ID_SupportedExtraCommandTypes, content);
+        }
+        builder.End();
 
         const DriverInfo::DriverCommon& common = inLayout.m_DriverCommon;
         builder.Poke(static_cast<unsigned short>(common.m_InitAddress - 5), { 0, 0, 0, 0, 0 });

@@ -75,6 +75,8 @@ namespace TestSupport
         Editor::DriverInfo::MusicData m_MusicData;
         std::vector<Editor::DriverInfo::TableDefinition> m_Tables;
         std::vector<std::string> m_InstrumentTexts;
+        // Listed in a block of extra command types when not empty.
+        std::vector<unsigned char> m_ExtraCommandTypes;
     };
 
     // A type-0 driver of version 11.0 with 3 tracks, order list slots and sequence slots of 256

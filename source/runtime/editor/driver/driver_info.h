@@ -24,6 +24,8 @@ namespace Editor
     public:
         // The word at the image's top that marks a driver description.
         static constexpr unsigned short IdentifyingWord = 0x1337;
+        // The bytes in front of the init routine where a song file keeps its two pointers.
+        static constexpr unsigned int PointerAreaSize = 5;
 
         enum HeaderBlockID : unsigned char
         {
@@ -36,6 +38,7 @@ namespace Editor
             ID_TableInsDelRules = 7,
             ID_TableActionRules = 8,
             ID_DriverInstrumentDataDescriptor = 9,
+            ID_SupportedExtraCommandTypes = 10,
             ID_End = 0xFF
         };
 
@@ -161,6 +164,9 @@ namespace Editor
         const std::vector<std::vector<TableActionRule>>& GetTableActionRules() const { return m_TableActionRules; }
         const std::vector<InstrumentDataPointerDescription>& GetInstrumentDataPointerDescriptions() const { return m_InstrumentDataPointerDescriptions; }
         const std::vector<std::string>& GetInstrumentDescriptorTexts() const { return m_InstrumentDescriptorTexts; }
+        // The command types the driver plays beyond those of its version; empty unless the
+        // block that lists them was parsed completely.
+        std::vector<unsigned char> GetExtraCommandTypes() const;
 
         IDriverArchitecture* GetDriverArchitecture() const;
         AuxilaryDataCollection& GetAuxilaryDataCollection() { return *m_AuxilaryDataCollection; }
@@ -182,6 +188,7 @@ namespace Editor
         void ParseTableDefinitions(Utility::C64FileReader& inReader);
         void ParseInstrumentDescriptor(Utility::C64FileReader& inReader);
         void ParseInstrumentDataDescriptor(Utility::C64FileReader& inReader);
+        void ParseExtraCommandTypes(Utility::C64FileReader& inReader);
         template<typename RULE_TYPE>
         void ParseRules(Utility::C64FileReader& inReader, std::vector<std::vector<RULE_TYPE>>& ioRuleLists);
 
@@ -192,6 +199,8 @@ namespace Editor
         bool m_HasInstrumentsTable = false;
         bool m_HasCommandsTable = false;
         unsigned short m_TopAddress = 0;
+        // Just past the stream's end block, once the block loop has reached it.
+        unsigned int m_DescriptorStreamEnd = 0;
         unsigned int m_ParsedDescriptorBlocks = 0;
 
         std::unique_ptr<IDriverArchitecture> m_DriverArchitecture;
@@ -206,6 +215,7 @@ namespace Editor
         std::vector<std::vector<TableActionRule>> m_TableActionRules;
         std::vector<InstrumentDataPointerDescription> m_InstrumentDataPointerDescriptions;
         std::vector<std::string> m_InstrumentDescriptorTexts;
+        std::vector<unsigned char> m_ExtraCommandTypes;
 
         std::unique_ptr<AuxilaryDataCollection> m_AuxilaryDataCollection;
     };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/platform/sdl/platform_sdl_linux.h"
+#include "foundation/platform/linux/platform_linux.h"
 #include "support/temp_directory.h"
 
 #include <cstdio>
@@ -17,7 +17,7 @@ namespace
     namespace fs = std::filesystem;
 
     // Runs each test in a fresh working directory and returns to the old one afterwards.
-    class PlatformSDLLinuxTest : public testing::Test
+    class PlatformLinuxTest : public testing::Test
     {
     protected:
         static std::vector<std::string> DriveNames(const Foundation::IPlatform& inPlatform)
@@ -32,27 +32,27 @@ namespace
         TestSupport::CurrentDirectoryChange m_InWorkingDirectory { m_WorkingDirectory.GetPath() };
     };
 
-    TEST_F(PlatformSDLLinuxTest, DriveListWithHomeDirectory)
+    TEST_F(PlatformLinuxTest, DriveListWithHomeDirectory)
     {
-        const Foundation::PlatformSDLLinux platform(std::string("/home/u"));
+        const Foundation::PlatformLinux platform(std::string("/home/u"));
         const std::string& work = m_WorkingDirectory.GetPath();
         EXPECT_EQ(platform.Storage_GetLogicalDrivesCount(), 7u);
         EXPECT_EQ(DriveNames(platform), (std::vector<std::string> { "/mnt", "/Media", "/home/u", "/home/u/Desktop", "/home/u/Music", "/home/u/Documents", work }));
         EXPECT_EQ(platform.Storage_GetStartupPath(), "/home/u");
     }
 
-    TEST_F(PlatformSDLLinuxTest, DriveListWithoutHomeDirectory)
+    TEST_F(PlatformLinuxTest, DriveListWithoutHomeDirectory)
     {
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
         EXPECT_EQ(platform.Storage_GetLogicalDrivesCount(), 3u);
         EXPECT_EQ(DriveNames(platform), (std::vector<std::string> { "/mnt", "/Media", m_WorkingDirectory.GetPath() }));
         EXPECT_EQ(platform.Storage_GetStartupPath(), "");
     }
 
-    TEST_F(PlatformSDLLinuxTest, ProcessUserHomeIsTheStartupPathAndInTheList)
+    TEST_F(PlatformLinuxTest, ProcessUserHomeIsTheStartupPathAndInTheList)
     {
         char* arguments[] = { nullptr };
-        const Foundation::PlatformSDLLinux platform(0, arguments);
+        const Foundation::PlatformLinux platform(0, arguments);
         const std::string home = platform.Storage_GetStartupPath();
         const std::vector<std::string> names = DriveNames(platform);
         if (home.empty())
@@ -61,16 +61,16 @@ namespace
             EXPECT_EQ(names, (std::vector<std::string> { "/mnt", "/Media", home, home + "/Desktop", home + "/Music", home + "/Documents", m_WorkingDirectory.GetPath() }));
     }
 
-    TEST_F(PlatformSDLLinuxTest, DriveIndexPastTheListStopsTheProgram)
+    TEST_F(PlatformLinuxTest, DriveIndexPastTheListStopsTheProgram)
     {
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
         EXPECT_DEATH(platform.Storage_GetLogicalDriveName(3), "inLogicalDrive < m_LogicalDrivesList.size\\(\\)");
     }
 
-    TEST_F(PlatformSDLLinuxTest, WorkingDirectoryStaysAndRelativeDriverNameIsFound)
+    TEST_F(PlatformLinuxTest, WorkingDirectoryStaysAndRelativeDriverNameIsFound)
     {
         m_WorkingDirectory.WriteFile("drivers/qmrdriver11_00.prg", "driver");
-        const Foundation::PlatformSDLLinux platform(std::string("/home/u"));
+        const Foundation::PlatformLinux platform(std::string("/home/u"));
         EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.GetPath()));
         std::FILE* file = std::fopen("drivers//qmrdriver11_00.prg", "rb");
         EXPECT_NE(file, nullptr);
@@ -78,18 +78,18 @@ namespace
             std::fclose(file);
     }
 
-    TEST_F(PlatformSDLLinuxTest, RemovedWorkingDirectoryFailsConstruction)
+    TEST_F(PlatformLinuxTest, RemovedWorkingDirectoryFailsConstruction)
     {
         const std::string gone = m_WorkingDirectory.PathOf("gone");
         fs::create_directory(gone);
         fs::current_path(gone);
         fs::remove(gone);
-        EXPECT_THROW(Foundation::PlatformSDLLinux(std::string("/home/u")), std::system_error);
+        EXPECT_THROW(Foundation::PlatformLinux(std::string("/home/u")), std::system_error);
     }
 
-    TEST_F(PlatformSDLLinuxTest, SystemFilesAreDotNamesOtherThanDotAndDotDot)
+    TEST_F(PlatformLinuxTest, SystemFilesAreDotNamesOtherThanDotAndDotDot)
     {
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
         const std::pair<const char*, bool> cases[] = {
             { ".hidden", true },
             { "/a/b/.x", true },
@@ -110,9 +110,9 @@ namespace
             EXPECT_EQ(platform.Storage_IsSystemFile(path), expected) << path;
     }
 
-    TEST_F(PlatformSDLLinuxTest, SetCurrentPathEntersListableDirectories)
+    TEST_F(PlatformLinuxTest, SetCurrentPathEntersListableDirectories)
     {
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
         m_WorkingDirectory.WriteFile("songs/a.mod", "x");
         fs::create_directory(m_WorkingDirectory.PathOf("empty"));
 
@@ -122,9 +122,9 @@ namespace
         EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.PathOf("empty")));
     }
 
-    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailureKeepsTheCurrentDirectory)
+    TEST_F(PlatformLinuxTest, SetCurrentPathFailureKeepsTheCurrentDirectory)
     {
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
         const std::string file = m_WorkingDirectory.WriteFile("file", "x");
         for (const std::string& path : { m_WorkingDirectory.PathOf("missing"), file, std::string() })
         {
@@ -133,9 +133,9 @@ namespace
         }
     }
 
-    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailsWhenTheCurrentDirectoryIsGone)
+    TEST_F(PlatformLinuxTest, SetCurrentPathFailsWhenTheCurrentDirectoryIsGone)
     {
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
         const std::string gone = m_WorkingDirectory.PathOf("gone");
         fs::create_directory(gone);
         fs::create_directory(m_WorkingDirectory.PathOf("target"));
@@ -147,14 +147,14 @@ namespace
         EXPECT_NE(fs::current_path(error), fs::path(m_WorkingDirectory.PathOf("target")));
     }
 
-    TEST_F(PlatformSDLLinuxTest, SetCurrentPathFailsForADirectoryThatCannotBeListed)
+    TEST_F(PlatformLinuxTest, SetCurrentPathFailsForADirectoryThatCannotBeListed)
     {
         if (geteuid() == 0)
             GTEST_SKIP() << "the superuser lists every directory";
         const std::string locked = m_WorkingDirectory.PathOf("locked");
         fs::create_directory(locked);
         chmod(locked.c_str(), 0311);
-        const Foundation::PlatformSDLLinux platform(std::string {});
+        const Foundation::PlatformLinux platform(std::string {});
 
         EXPECT_FALSE(platform.Storage_SetCurrentPath(locked));
         EXPECT_EQ(fs::current_path(), fs::path(m_WorkingDirectory.GetPath()));

@@ -1,22 +1,23 @@
 #pragma once
 
-// The Linux platform: SDL2 mutexes plus storage queries answered by the POSIX user and
-// directory services (logical drive list, start-up path, hidden files, current directory).
-#include "foundation/platform/sdl/platform_sdl.h"
+// The Linux platform: the common mutex creation plus storage queries answered by the POSIX
+// user and directory services (logical drive list, start-up path, hidden files, current
+// directory).
+#include "foundation/platform/platform.h"
 
 #include <string>
 #include <vector>
 
 namespace Foundation
 {
-    class PlatformSDLLinux final : public PlatformSDL
+    class PlatformLinux final : public Platform
     {
     public:
         // Takes the home directory from the password entry of the real user; the arguments
         // of the process are not consulted.
-        PlatformSDLLinux(int inArgumentCount, char* inArguments[]);
+        PlatformLinux(int inArgumentCount, char* inArguments[]);
         // Takes the given home directory, or none when it is empty.
-        explicit PlatformSDLLinux(const std::string& inHomeDirectory);
+        explicit PlatformLinux(const std::string& inHomeDirectory);
 
         // Construction throws std::system_error when the working directory cannot be read or
         // entered again; it leaves the process in the directory it was started in.

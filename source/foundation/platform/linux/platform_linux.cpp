@@ -1,4 +1,4 @@
-#include "foundation/platform/sdl/platform_sdl_linux.h"
+#include "foundation/platform/linux/platform_linux.h"
 
 #include "utils/assertion.h"
 
@@ -103,12 +103,12 @@ namespace Foundation
         }
     }
 
-    PlatformSDLLinux::PlatformSDLLinux(int, char*[])
-        : PlatformSDLLinux(FindHomeDirectory())
+    PlatformLinux::PlatformLinux(int, char*[])
+        : PlatformLinux(FindHomeDirectory())
     {
     }
 
-    PlatformSDLLinux::PlatformSDLLinux(const std::string& inHomeDirectory)
+    PlatformLinux::PlatformLinux(const std::string& inHomeDirectory)
         : m_LogicalDrivesList { "/mnt", "/Media" }
         , m_StartupPath(inHomeDirectory)
     {
@@ -126,7 +126,7 @@ namespace Foundation
         EnterDirectory(workingDirectory);
     }
 
-    std::string PlatformSDLLinux::FindHomeDirectory()
+    std::string PlatformLinux::FindHomeDirectory()
     {
         const passwd* entry = getpwuid(getuid());
         if (entry == nullptr || entry->pw_dir == nullptr)
@@ -134,7 +134,7 @@ namespace Foundation
         return entry->pw_dir;
     }
 
-    bool PlatformSDLLinux::Storage_SetCurrentPath(const std::string& inPath) const
+    bool PlatformLinux::Storage_SetCurrentPath(const std::string& inPath) const
     {
         std::string previous;
         if (!ReadCurrentDirectory(previous))
@@ -155,24 +155,24 @@ namespace Foundation
         return true;
     }
 
-    unsigned int PlatformSDLLinux::Storage_GetLogicalDrivesCount() const
+    unsigned int PlatformLinux::Storage_GetLogicalDrivesCount() const
     {
         return static_cast<unsigned int>(m_LogicalDrivesList.size());
     }
 
-    std::string PlatformSDLLinux::Storage_GetLogicalDriveName(unsigned int inLogicalDrive) const
+    std::string PlatformLinux::Storage_GetLogicalDriveName(unsigned int inLogicalDrive) const
     {
         QMR_ASSERT(inLogicalDrive < m_LogicalDrivesList.size());
         return m_LogicalDrivesList[inLogicalDrive];
     }
 
-    bool PlatformSDLLinux::Storage_IsSystemFile(const std::string& inPath) const
+    bool PlatformLinux::Storage_IsSystemFile(const std::string& inPath) const
     {
         const std::string name = LastElement(inPath);
         return !name.empty() && name[0] == '.' && name != "." && name != "..";
     }
 
-    std::string PlatformSDLLinux::Storage_GetStartupPath() const
+    std::string PlatformLinux::Storage_GetStartupPath() const
     {
         return m_StartupPath;
     }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "foundation/platform/sdl/mutex_sdl.h"
-#include "foundation/platform/sdl/platform_sdl_linux.h"
+#include "foundation/platform/linux/platform_linux.h"
+#include "foundation/platform/recursive_mutex.h"
 
 #include <future>
 #include <memory>
 
+// Expectations: the platform mutex contract — one thread holds it at a time, and the holder
+// may take it again, so it is free only after as many Unlocks as it was taken.
 namespace
 {
     // Whether another thread can take the mutex at this moment (it lets go again at once).
@@ -19,9 +21,9 @@ namespace
         }).get();
     }
 
-    TEST(MutexSDL, HeldMutexKeepsOtherThreadsOut)
+    TEST(RecursiveMutex, HeldMutexKeepsOtherThreadsOut)
     {
-        Foundation::MutexSDL mutex;
+        Foundation::RecursiveMutex mutex;
         EXPECT_TRUE(OtherThreadCanTake(mutex));
 
         mutex.Lock();
@@ -35,9 +37,24 @@ namespace
         EXPECT_TRUE(OtherThreadCanTake(mutex));
     }
 
-    TEST(PlatformSDL, CreatesSeparateUnlockedMutexes)
+    TEST(RecursiveMutex, HolderTakesItAgainAndFreesItWithTheLastUnlock)
     {
-        Foundation::PlatformSDLLinux platform(std::string("/home/u"));
+        Foundation::RecursiveMutex mutex;
+        mutex.Lock();
+        ASSERT_TRUE(mutex.TryLock());
+        mutex.Lock();
+
+        mutex.Unlock();
+        EXPECT_FALSE(OtherThreadCanTake(mutex));
+        mutex.Unlock();
+        EXPECT_FALSE(OtherThreadCanTake(mutex));
+        mutex.Unlock();
+        EXPECT_TRUE(OtherThreadCanTake(mutex));
+    }
+
+    TEST(Platform, CreatesSeparateUnlockedMutexes)
+    {
+        Foundation::PlatformLinux platform(std::string("/home/u"));
         const std::shared_ptr<Foundation::IMutex> first = platform.CreateMutex();
         const std::shared_ptr<Foundation::IMutex> second = platform.CreateMutex();
         ASSERT_NE(first, nullptr);
