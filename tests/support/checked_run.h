@@ -28,8 +28,8 @@ namespace TestSupport
         std::string m_Breaches;
     };
 
-    // Runs the tool as "QMRConverter [options] <source> song.qmr". A sound run exits with 0 after writing
-    // the song file and printing no error, or with 1 after exactly one "ERROR:" or "Song is too
+    // Runs the tool as "QMRConverter [options] <source> song.qmr". A sound run exits with 0 after
+    // writing a song file whose driver description parses and printing no error, or with 1 after exactly one "ERROR:" or "Song is too
     // complex" message, leaving the directory as it was and an existing song file unchanged; it
     // never reports a sanitizer finding.
     CheckedRunResult RunChecked(const CheckedRunInput& inInput);
