@@ -60,11 +60,11 @@ namespace Playback
             return wrappers;
         }
 
-        constexpr unsigned SampleRate = 44100;
+        constexpr unsigned SampleRate = RenderedPlayback::SampleRate;
         // libsidplayfp runs its machine in slices of about 5000 cycles per play() call; asking for
         // the samples of one slice reads the registers about four times a frame, so that at least
         // one read falls between any two update calls.
-        constexpr unsigned SamplesPerRead = 224;
+        constexpr unsigned SamplesPerRead = RenderedPlayback::SamplesPerRead;
         // Reads in a row without a new finished update before the run counts as stuck.
         constexpr unsigned ReadsWithoutProgressLimit = 64;
 
@@ -98,9 +98,12 @@ namespace Playback
                 return {};
             }
 
-            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters()
+            // Keeps the rendered samples when inSamples is set.
+            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters(std::vector<std::int16_t>* inSamples)
             {
-                m_Engine.play(m_Samples.data(), SamplesPerRead);
+                const std::uint_least32_t rendered = m_Engine.play(m_Samples.data(), SamplesPerRead);
+                if (inSamples != nullptr)
+                    inSamples->insert(inSamples->end(), m_Samples.begin(), m_Samples.begin() + std::min<std::uint_least32_t>(rendered, SamplesPerRead));
                 std::array<std::uint8_t, 32> registers{};
                 m_Engine.getSidStatus(0, registers.data());
                 return registers;
@@ -114,46 +117,70 @@ namespace Playback
         };
     }
 
+    namespace
+    {
+        // Plays the frames; with inRendering set, keeps the samples and where each update came.
+        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount,
+                         RenderedPlayback* inRendering)
+        {
+            PlaybackRun run;
+            const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
+            if (!wrappers)
+            {
+                run.m_Failure = "no room behind the image for the init and update wrappers";
+                return run;
+            }
+            SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
+            run.m_Failure = session.Start();
+            if (!run.Completed())
+                return run;
+
+            unsigned readsWithoutProgress = 0;
+            std::size_t samplesAtLastRead = 0;
+            while (run.m_Frames.size() < inFrameCount)
+            {
+                std::vector<std::int16_t>* samples = inRendering != nullptr ? &inRendering->m_Samples : nullptr;
+                const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters(samples);
+                const std::size_t samplesNow = samples != nullptr ? samples->size() : 0;
+                const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
+                const bool between = registers[BusyRegister] == 0;
+                if (between && finished > 1)
+                {
+                    run.m_Failure = "the state after update " + std::to_string(run.m_Frames.size() + 1) + " was never seen";
+                    return run;
+                }
+                if (between && finished == 1)
+                {
+                    SidRegisters frame;
+                    std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
+                    run.m_Frames.push_back(frame);
+                    if (inRendering != nullptr)
+                        inRendering->m_SamplesBeforeUpdate.push_back(samplesAtLastRead);
+                    samplesAtLastRead = samplesNow;
+                    readsWithoutProgress = 0;
+                    continue;
+                }
+                samplesAtLastRead = samplesNow;
+                if (++readsWithoutProgress == ReadsWithoutProgressLimit)
+                {
+                    const std::string update = "update " + std::to_string(run.m_Frames.size() + 1);
+                    run.m_Failure = between ? update + " was never called" : update + " did not finish";
+                    return run;
+                }
+            }
+            return run;
+        }
+    }
+
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
     {
-        PlaybackRun run;
-        const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
-        if (!wrappers)
-        {
-            run.m_Failure = "no room behind the image for the init and update wrappers";
-            return run;
-        }
-        SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
-        run.m_Failure = session.Start();
-        if (!run.Completed())
-            return run;
+        return Play(inImage, inEntryPoints, inFrameCount, nullptr);
+    }
 
-        unsigned readsWithoutProgress = 0;
-        while (run.m_Frames.size() < inFrameCount)
-        {
-            const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
-            const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
-            const bool between = registers[BusyRegister] == 0;
-            if (between && finished > 1)
-            {
-                run.m_Failure = "the state after update " + std::to_string(run.m_Frames.size() + 1) + " was never seen";
-                return run;
-            }
-            if (between && finished == 1)
-            {
-                SidRegisters frame;
-                std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
-                run.m_Frames.push_back(frame);
-                readsWithoutProgress = 0;
-                continue;
-            }
-            if (++readsWithoutProgress == ReadsWithoutProgressLimit)
-            {
-                const std::string update = "update " + std::to_string(run.m_Frames.size() + 1);
-                run.m_Failure = between ? update + " was never called" : update + " did not finish";
-                return run;
-            }
-        }
-        return run;
+    RenderedPlayback RenderInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
+    {
+        RenderedPlayback rendering;
+        rendering.m_Run = Play(inImage, inEntryPoints, inFrameCount, &rendering);
+        return rendering;
     }
 }

@@ -3,6 +3,8 @@
 // Plays a song image through libsidplayfp as a PSID file, the way SID players do, and reads
 // the SID registers after each call of the play routine.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "playback/playback_run.h"
 #include "playback/song_image.h"
@@ -14,4 +16,19 @@ namespace Playback
     // known to be the one after a given update; its init routine clears the SID registers first
     // and then runs init.
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount);
+
+    // What libsidplayfp sounds: its mono output at SampleRate, and for each frame the count of
+    // samples rendered before the last read that still showed the state ahead of its update, so
+    // that the update ended within the next SamplesPerRead samples.
+    struct RenderedPlayback
+    {
+        static constexpr unsigned SampleRate = 44100;
+        static constexpr unsigned SamplesPerRead = 224;
+
+        PlaybackRun m_Run;
+        std::vector<std::int16_t> m_Samples;
+        std::vector<std::size_t> m_SamplesBeforeUpdate;  // per frame
+    };
+
+    RenderedPlayback RenderInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount);
 }
