@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+INSTALL_BUILD_DIR ?= build-release
+INSTALL_TARGETS := QMRConverter
 DEMO_SONGS := examples/demo.mod examples/demo.sng
 
 .PHONY: demo test deps build install
@@ -24,8 +26,10 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The binary goes to $(PREFIX)/bin and the driver to $(PREFIX)/share/qmrconverter/drivers,
-# where the tool looks for it when the working directory has none.
-install: build
-	install -D -m 755 $(BUILD_DIR)/QMRConverter $(DESTDIR)$(PREFIX)/bin/QMRConverter
-	install -D -m 644 drivers/qmrdriver11_00.prg $(DESTDIR)$(PREFIX)/share/qmrconverter/drivers/qmrdriver11_00.prg
+# Builds the tools alone (no tests, no package installer) in a build directory of its own and
+# installs them through CMake's install rules: the tools, stripped, into $(PREFIX)/bin, the
+# driver into $(PREFIX)/share/qmrconverter/drivers and the man pages into $(PREFIX)/share/man/man1.
+install:
+	cmake -S . -B $(INSTALL_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(INSTALL_BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD_DIR) --prefix "$(PREFIX)"

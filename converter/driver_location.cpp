@@ -1,7 +1,10 @@
 #include "converter/driver_location.h"
 
+#include "converter/build_config.h"
+
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace Converter
@@ -26,6 +29,17 @@ namespace Converter
             const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
             return error ? std::string() : executable.parent_path().string();
         }
+
+        // The first candidate that can be opened for reading.
+        std::optional<std::string> FindDriver(const std::string& inExecutableDirectory)
+        {
+            for (const std::string& candidate : DriverCandidates(inExecutableDirectory))
+            {
+                if (CanOpenForReading(candidate))
+                    return candidate;
+            }
+            return std::nullopt;
+        }
     }
 
     std::vector<std::string> DriverCandidates(const std::string& inExecutableDirectory)
@@ -34,22 +48,40 @@ namespace Converter
         if (inExecutableDirectory.empty())
             return candidates;
         candidates.push_back(inExecutableDirectory + "/" + DriverFileName);
-        candidates.push_back(inExecutableDirectory + "/../share/qmrconverter/" + DriverFileName);
+        candidates.push_back(inExecutableDirectory + "/" + InstalledDataDirectory + "/" + DriverFileName);
         return candidates;
     }
 
     std::string DriverLocation(const std::string& inExecutableDirectory)
     {
-        for (const std::string& candidate : DriverCandidates(inExecutableDirectory))
-        {
-            if (CanOpenForReading(candidate))
-                return candidate;
-        }
-        return DriverFileName;
+        return FindDriver(inExecutableDirectory).value_or(DriverFileName);
     }
 
     std::string DriverLocation()
     {
         return DriverLocation(ExecutableDirectory());
+    }
+
+    std::vector<std::string> SearchedDriverPlaces(const std::string& inExecutableDirectory)
+    {
+        std::vector<std::string> places;
+        std::error_code error;
+        for (const std::string& candidate : DriverCandidates(inExecutableDirectory))
+        {
+            const std::filesystem::path absolute = std::filesystem::absolute(candidate, error);
+            places.push_back((error ? std::filesystem::path(candidate) : absolute).lexically_normal().string());
+        }
+        return places;
+    }
+
+    std::string DriverNotFoundReport()
+    {
+        const std::string executableDirectory = ExecutableDirectory();
+        if (FindDriver(executableDirectory))
+            return {};
+        std::string report = "The driver file was looked for in these places:";
+        for (const std::string& place : SearchedDriverPlaces(executableDirectory))
+            report += "\n  " + place;
+        return report;
     }
 }

@@ -20,4 +20,11 @@ namespace Converter
 
     // The same for the running executable (found through /proc/self/exe).
     std::string DriverLocation();
+
+    // Every name DriverLocation tries, made absolute and normalised, for telling the user.
+    std::vector<std::string> SearchedDriverPlaces(const std::string& inExecutableDirectory);
+
+    // For the running executable: the lines that list where the driver was looked for when
+    // it is in none of the places, or nothing when it was found (and failed to load).
+    std::string DriverNotFoundReport();
 }

@@ -104,6 +104,9 @@ namespace QMR
 
     bool Interface::PushAllDataToMemory(bool inConvertWraps)
     {
+        // The tables go first, as their edits would have gone before the music data; those the
+        // wrap conversion rewrites are written by it, after the music data.
+        WriteChangedTables(inConvertWraps);
         if (!PushOrderLists() || !PushSequences())
             return false;
 
@@ -151,17 +154,17 @@ namespace QMR
     {
         for (int kind = 0; kind < TableKind::Count; ++kind)
         {
-            const Table table = GetTable(kind);
-            TableData table_data = GetTableData(kind);
+            IsTableSupported(kind, true);
             const WrapFormat& format = m_WrapFormats[kind];
             if (format.m_MarkerColumn < 0)
                 continue;
 
             // Targets count from the first row of their cluster; a marker row ends a cluster.
-            Editor::DataSourceTable& source = *table_data.m_Table;
-            const int column_count = table.m_ColumnCount;
+            Editor::DataSourceTable& source = *m_Tables[kind].m_Table;
+            const int column_count = source.GetColumnCount();
+            const int used_row_count = GetLastUnusedRow(m_Tables[kind].m_Table);
             int cluster_start = 0;
-            for (int row = 0; row < table.m_UsedRowCount; ++row)
+            for (int row = 0; row < used_row_count; ++row)
             {
                 const unsigned char marker = source[row * column_count + format.m_MarkerColumn];
                 if (std::find(format.m_MarkerValues.begin(), format.m_MarkerValues.end(), marker) == format.m_MarkerValues.end())
@@ -174,7 +177,7 @@ namespace QMR
                 }
                 cluster_start = row + 1;
             }
-            PushTableToSource(table_data);
+            PushTableToSource(m_Tables[kind]);
         }
     }
 
@@ -183,8 +186,18 @@ namespace QMR
         if (!m_DriverInfo->IsValid())
             return false;
 
+        WriteChangedTables(false);
         const std::shared_ptr<Utility::C64File> song_file = CreateSongFile();
-        return song_file != nullptr && Utility::WriteFile(inFileName, song_file);
+        return song_file != nullptr && IsLoadableSongFile(*song_file) && Utility::WriteFile(inFileName, song_file);
+    }
+
+    bool Interface::IsLoadableSongFile(const Utility::C64File& inSongFile)
+    {
+        // The song file is itself a driver image: whatever the music data and the two pointers
+        // did to it, its description must still parse, or the file would never load again.
+        Editor::DriverInfo song_info;
+        song_info.Parse(inSongFile);
+        return song_info.IsValid();
     }
 
     std::shared_ptr<Utility::C64File> Interface::CreateSongFile() const

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "playback/psid_file.h"
@@ -98,15 +99,32 @@ namespace Playback
                 return {};
             }
 
-            // Keeps the rendered samples when inSamples is set.
-            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters(std::vector<std::int16_t>* inSamples)
+            // Only voice inVoice (0 to 2) is heard. The flag of libsidplayfp's mute() mutes the
+            // voice when it is true.
+            void HearOnly(int inVoice)
             {
-                const std::uint_least32_t rendered = m_Engine.play(m_Samples.data(), SamplesPerRead);
-                if (inSamples != nullptr)
-                    inSamples->insert(inSamples->end(), m_Samples.begin(), m_Samples.begin() + std::min<std::uint_least32_t>(rendered, SamplesPerRead));
+                for (unsigned voice = 0; voice < 3; ++voice)
+                    m_Engine.mute(0, voice, static_cast<int>(voice) != inVoice);
+            }
+
+            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters()
+            {
+                m_Engine.play(m_Samples.data(), SamplesPerRead);
                 std::array<std::uint8_t, 32> registers{};
                 m_Engine.getSidStatus(0, registers.data());
                 return registers;
+            }
+
+            // Adds the last slice's samples (full scale 1) and their squares.
+            void AppendSlice(std::vector<std::int16_t>& inSamples) const { inSamples.insert(inSamples.end(), m_Samples.begin(), m_Samples.end()); }
+
+            void AddSlice(double& inSum, double& inSquares) const
+            {
+                for (const short sample : m_Samples)
+                {
+                    inSum += sample / 32768.0;
+                    inSquares += (sample / 32768.0) * (sample / 32768.0);
+                }
             }
 
         private:
@@ -115,13 +133,13 @@ namespace Playback
             sidplayfp m_Engine;
             std::array<short, SamplesPerRead> m_Samples{};
         };
-    }
 
-    namespace
-    {
-        // Plays the frames; with inRendering set, keeps the samples and where each update came.
-        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount,
-                         RenderedPlayback* inRendering)
+        // Plays inFrameCount frames; with a voice given, only that voice is heard and the run
+        // records each frame's loudness from the slices that end after its update and before
+        // the next one.
+        // With inRendering set, it keeps every sample and where each update came.
+        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, std::optional<int> inVoice,
+                         RenderedPlayback* inRendering = nullptr)
         {
             PlaybackRun run;
             const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
@@ -134,14 +152,36 @@ namespace Playback
             run.m_Failure = session.Start();
             if (!run.Completed())
                 return run;
+            if (inVoice)
+                session.HearOnly(*inVoice);
 
+            // The last frame sounds until the update after it.
+            const std::size_t framesToPlay = inVoice ? inFrameCount + 1 : inFrameCount;
+            struct Sums
+            {
+                double m_Sum = 0.0;
+                double m_Squares = 0.0;
+                unsigned m_Count = 0;
+            };
+            std::vector<Sums> sums;
+            const auto addSlice = [&]() {
+                if (!inVoice || run.m_Frames.empty())
+                    return;
+                sums.resize(run.m_Frames.size());
+                session.AddSlice(sums.back().m_Sum, sums.back().m_Squares);
+                sums.back().m_Count += SamplesPerRead;
+            };
             unsigned readsWithoutProgress = 0;
             std::size_t samplesAtLastRead = 0;
-            while (run.m_Frames.size() < inFrameCount)
+            while (run.m_Frames.size() < framesToPlay)
             {
-                std::vector<std::int16_t>* samples = inRendering != nullptr ? &inRendering->m_Samples : nullptr;
-                const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters(samples);
-                const std::size_t samplesNow = samples != nullptr ? samples->size() : 0;
+                const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
+                const std::size_t samplesBeforeRead = samplesAtLastRead;
+                if (inRendering != nullptr)
+                {
+                    session.AppendSlice(inRendering->m_Samples);
+                    samplesAtLastRead = inRendering->m_Samples.size();
+                }
                 const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
                 const bool between = registers[BusyRegister] == 0;
                 if (between && finished > 1)
@@ -155,12 +195,12 @@ namespace Playback
                     std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
                     run.m_Frames.push_back(frame);
                     if (inRendering != nullptr)
-                        inRendering->m_SamplesBeforeUpdate.push_back(samplesAtLastRead);
-                    samplesAtLastRead = samplesNow;
+                        inRendering->m_SamplesBeforeUpdate.push_back(samplesBeforeRead);
                     readsWithoutProgress = 0;
+                    addSlice();
                     continue;
                 }
-                samplesAtLastRead = samplesNow;
+                addSlice();
                 if (++readsWithoutProgress == ReadsWithoutProgressLimit)
                 {
                     const std::string update = "update " + std::to_string(run.m_Frames.size() + 1);
@@ -168,19 +208,34 @@ namespace Playback
                     return run;
                 }
             }
+            if (!inVoice)
+                return run;
+            run.m_Frames.pop_back();
+            // The RMS around the frame's mean: the output's slowly settling DC level is no sound.
+            for (std::size_t frame = 0; frame < inFrameCount; ++frame)
+            {
+                const double mean = sums[frame].m_Sum / sums[frame].m_Count;
+                run.m_Loudness.push_back(std::sqrt(std::max(0.0, sums[frame].m_Squares / sums[frame].m_Count - mean * mean)));
+            }
             return run;
         }
     }
 
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
     {
-        return Play(inImage, inEntryPoints, inFrameCount, nullptr);
+        return Play(inImage, inEntryPoints, inFrameCount, std::nullopt);
+    }
+
+    PlaybackRun PlayVoiceInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, int inVoice)
+    {
+        QMR_ASSERT(inVoice >= 0 && inVoice < 3);
+        return Play(inImage, inEntryPoints, inFrameCount, inVoice);
     }
 
     RenderedPlayback RenderInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
     {
         RenderedPlayback rendering;
-        rendering.m_Run = Play(inImage, inEntryPoints, inFrameCount, &rendering);
+        rendering.m_Run = Play(inImage, inEntryPoints, inFrameCount, std::nullopt, &rendering);
         return rendering;
     }
 }

@@ -17,8 +17,13 @@ namespace Playback
     // and then runs init.
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount);
 
+    // The same with only voice inVoice (0 to 2) heard, the others muted; the run also holds each
+    // frame's loudness (the RMS of the output from its update to the next around its mean,
+    // full scale 1).
+    PlaybackRun PlayVoiceInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, int inVoice);
+
     // What libsidplayfp sounds: its mono output at SampleRate, and for each frame the count of
-    // samples rendered before the last read that still showed the state ahead of its update, so
+    // samples rendered up to the last read that still showed the state ahead of its update, so
     // that the update ended within the next SamplesPerRead samples.
     struct RenderedPlayback
     {

@@ -9,6 +9,7 @@ packages=(
   acme
   libsidplayfp-dev
   goattracker
+  groff-base
 )
 
 missing=()

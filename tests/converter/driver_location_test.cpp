@@ -76,4 +76,12 @@ namespace
         PlaceDriver("bin");
         EXPECT_EQ(Converter::DriverLocation(Bin()), Bin() + "/drivers//qmrdriver11_00.prg");
     }
+
+    // Told to the user as absolute, normalised names: the working directory's candidate is
+    // made absolute, the doubled slash and the ".." step are resolved.
+    TEST_F(DriverLocationTest, SearchedPlacesAreAbsoluteAndNormal)
+    {
+        EXPECT_EQ(Converter::SearchedDriverPlaces("/opt/q/bin"),
+            (std::vector<std::string> { m_Root.PathOf("work/drivers/qmrdriver11_00.prg"), "/opt/q/bin/drivers/qmrdriver11_00.prg", "/opt/q/share/qmrconverter/drivers/qmrdriver11_00.prg" }));
+    }
 }

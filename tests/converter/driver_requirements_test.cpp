@@ -34,14 +34,24 @@ namespace
         return *table;
     }
 
+    // A reshaped table may no longer fit its place among the others, so it moves into room of
+    // its own in front of the sequences, which move up behind it.
+    DriverInfo::TableDefinition& MovedTable(TestDriverLayout& ioLayout, const std::string& inName)
+    {
+        DriverInfo::TableDefinition& table = TableNamed(ioLayout, inName);
+        table.m_Address = ioLayout.m_MusicData.m_Sequence00Address;
+        ioLayout.m_MusicData.m_Sequence00Address += 0x800;
+        return table;
+    }
+
     std::function<void(TestDriverLayout&)> Columns(const std::string& inTable, unsigned short inCount)
     {
-        return [=](TestDriverLayout& ioLayout) { TableNamed(ioLayout, inTable).m_ColumnCount = inCount; };
+        return [=](TestDriverLayout& ioLayout) { MovedTable(ioLayout, inTable).m_ColumnCount = inCount; };
     }
 
     std::function<void(TestDriverLayout&)> Rows(const std::string& inTable, unsigned short inCount)
     {
-        return [=](TestDriverLayout& ioLayout) { TableNamed(ioLayout, inTable).m_RowCount = inCount; };
+        return [=](TestDriverLayout& ioLayout) { MovedTable(ioLayout, inTable).m_RowCount = inCount; };
     }
 
     std::function<void(TestDriverLayout&)> Without(const std::string& inTable)
@@ -61,7 +71,7 @@ namespace
 
     const RequirementCase RequirementCases[] = {
         { "the full test driver", [](TestDriverLayout&) {}, true },
-        { "more sequences than needed", [](TestDriverLayout& ioLayout) { ioLayout.m_MusicData.m_SequenceCount = 160; }, true },
+        { "more sequences than needed", [](TestDriverLayout& ioLayout) { ioLayout.m_MusicData.m_SequenceCount = 128; }, true },
         { "126 sequences", [](TestDriverLayout& ioLayout) { ioLayout.m_MusicData.m_SequenceCount = 126; }, false },
         { "2 tracks", [](TestDriverLayout& ioLayout) { ioLayout.m_MusicData.m_TrackCount = 2; }, false },
         { "instruments of 5 columns", Columns("Instruments", 5), false },

@@ -1,4 +1,5 @@
 #include "runtime/editor/auxilarydata/auxilary_data_collection.h"
+#include "runtime/editor/driver/driver_info.h"
 #include "support/checked_run.h"
 #include "support/driver_image_builder.h"
 #include "support/mod_builder.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -189,6 +191,36 @@ namespace
         return std::min(offset + 1, inPRG.size());
     }
 
+    // The driver with one word of its music data block replaced (offsets as in the block's content).
+    Bytes WithMusicDataWord(const Bytes& inPRG, std::size_t inOffset, unsigned short inValue)
+    {
+        Bytes prg = inPRG;
+        std::size_t block = 4;
+        while (block + 1 < prg.size() && prg[block] != Editor::DriverInfo::ID_MusicData)
+            block += 2 + prg[block + 1];
+        const std::size_t word = block + 2 + inOffset;
+        if (word + 1 >= prg.size())
+            throw std::invalid_argument("the driver has no music data block");
+        prg[word] = static_cast<unsigned char>(inValue & 0xff);
+        prg[word + 1] = static_cast<unsigned char>(inValue >> 8);
+        return prg;
+    }
+
+    constexpr std::size_t OrderListTrack1Offset = 12;
+    constexpr std::size_t SequencePointersHighOffset = 8;
+
+    // Drivers whose areas overlap: packing the music data would overwrite the description or
+    // another area, so the song file would not load again.
+    std::vector<Variant> OverlappingDrivers()
+    {
+        const unsigned short top = static_cast<unsigned short>(ShippedDriver[0] | ShippedDriver[1] << 8);
+        return {
+            { "order lists at $0700, below the top", WithMusicDataWord(ShippedDriver, OrderListTrack1Offset, 0x0700) },
+            { "order lists over the descriptor blocks", WithMusicDataWord(ShippedDriver, OrderListTrack1Offset, static_cast<unsigned short>(top + 2)) },
+            { "sequence pointer tables sharing bytes", WithMusicDataWord(ShippedDriver, SequencePointersHighOffset, static_cast<unsigned short>(top + 0x40)) },
+        };
+    }
+
     constexpr unsigned short AuxilaryStreamAddress = 0xB000;
 
     // The full test driver carrying an auxiliary data stream with texts for three tables.
@@ -269,6 +301,8 @@ namespace
         damaged_texts.AddFlips(12, 6, stream_start, with_texts.size());
         std::vector<Variant> variants = damaged.Get();
         variants.insert(variants.end(), damaged_texts.Get().begin(), damaged_texts.Get().end());
+        const std::vector<Variant> overlapping = OverlappingDrivers();
+        variants.insert(variants.end(), overlapping.begin(), overlapping.end());
 
         TestSupport::ModBuilder module;
         module.SetNote(0, 0, 0, 13, 1, 0x0, 0x37).SetNote(0, 1, 1, 20, 2, 0x4, 0x48).SetEffect(0, 2, 2, 0xf, 0x03);
@@ -276,5 +310,23 @@ namespace
         const SweepCounts with_song = Sweep(variants, true, CommandSweepSong().Build(), "song.sng");
         EXPECT_GT(with_module.m_Successes + with_song.m_Successes, 0);
         EXPECT_GT(with_module.m_Failures + with_song.m_Failures, 0);
+    }
+
+    TEST(HostileInputSweep, DriversWithOverlappingAreasAreRefused)
+    {
+        TestSupport::ModBuilder module;
+        module.SetNote(0, 0, 0, 13, 1, 0x0, 0x37);
+        for (const auto& [description, driver] : OverlappingDrivers())
+        {
+            SCOPED_TRACE(description);
+            TestSupport::CheckedRunInput input;
+            input.m_Driver = driver;
+            input.m_Source = module.Build();
+            input.m_SourceName = "song.mod";
+            const TestSupport::CheckedRunResult result = TestSupport::RunChecked(input);
+            EXPECT_EQ(result.m_Breaches, "");
+            EXPECT_EQ(result.m_ExitStatus, 1);
+            EXPECT_EQ(result.m_Errors, "ERROR: Driver failed to load.\n");
+        }
     }
 }

@@ -178,19 +178,21 @@ namespace
 
     TEST(InterfaceSave, RefusesLayoutsThatCannotFormASongFile)
     {
+        // The song would end at $FFFF, leaving no room for the interrupt routine and the texts.
         TestSupport::TestDriverLayout at_top_of_memory = TestSupport::MakeTestDriverLayout(1);
         at_top_of_memory.m_MusicData.m_Sequence00Address = 0xff00;
         at_top_of_memory.m_MusicData.m_SequenceSize = 0xff;
+        SongInterfaceSetup setup;
+        ASSERT_TRUE(setup.Load(at_top_of_memory));
+        ASSERT_TRUE(setup.Interface().PushAllDataToMemory(false));
+        EXPECT_EQ(setup.Save(), Bytes {});
+
+        // A song file ends inside the sequence slots: with the init routine and the tables behind
+        // them, the driver is refused when it loads.
         TestSupport::TestDriverLayout init_after_music_data = TestSupport::MakeTestDriverLayout(1);
         init_after_music_data.m_MusicData.m_Sequence00Address = 0x1200;
-
-        for (const auto& layout : { at_top_of_memory, init_after_music_data })
-        {
-            SongInterfaceSetup setup;
-            ASSERT_TRUE(setup.Load(layout));
-            ASSERT_TRUE(setup.Interface().PushAllDataToMemory(false));
-            EXPECT_EQ(setup.Save(), Bytes {});
-        }
+        SongInterfaceSetup refused;
+        EXPECT_FALSE(refused.Load(init_after_music_data));
     }
 
     struct WrapCase

@@ -1,7 +1,9 @@
 #include "support/checked_run.h"
 
+#include "runtime/editor/driver/driver_info.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
+#include "utils/c64file.h"
 
 #include <sstream>
 
@@ -29,12 +31,26 @@ namespace TestSupport
                 ioBreaches << "the existing song file changed\n";
         }
 
+        // A song file is a driver image itself: it loads again only while its description parses.
+        bool ParsesAsDriver(const Bytes& inSongFile)
+        {
+            const auto file = Utility::C64File::CreateFromPRGData(inSongFile.data(), static_cast<unsigned int>(inSongFile.size()));
+            if (file == nullptr)
+                return false;
+            Editor::DriverInfo info;
+            info.Parse(*file);
+            return info.IsValid();
+        }
+
         void CheckSuccessfulRun(const CheckedRunResult& inResult, const TempDirectory& inWork, std::ostringstream& ioBreaches)
         {
             if (FailureMessageCount(inResult.m_Errors) != 0)
                 ioBreaches << "status 0 after a failure message\n";
-            if (ReadWholeFile(inWork.PathOf(DestinationName)).size() <= 2)
+            const Bytes song_file = ReadWholeFile(inWork.PathOf(DestinationName));
+            if (song_file.size() <= 2)
                 ioBreaches << "status 0 without a song file\n";
+            else if (!ParsesAsDriver(song_file))
+                ioBreaches << "status 0 with a song file whose driver description does not parse\n";
         }
     }
 

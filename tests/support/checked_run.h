@@ -27,7 +27,7 @@ namespace TestSupport
     };
 
     // Runs the tool as "QMRConverter <source> song.qmr". A sound run exits with 0 after writing
-    // the song file and printing no error, or with 1 after exactly one "ERROR:" or "Song is too
+    // a song file whose driver description parses and printing no error, or with 1 after exactly one "ERROR:" or "Song is too
     // complex" message, leaving the directory as it was and an existing song file unchanged; it
     // never reports a sanitizer finding.
     CheckedRunResult RunChecked(const CheckedRunInput& inInput);

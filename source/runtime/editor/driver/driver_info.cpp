@@ -1,6 +1,7 @@
 #include "runtime/editor/driver/driver_info.h"
 
 #include "runtime/editor/driver/driver_architecture_quenmar.h"
+#include "runtime/editor/driver/memory_areas.h"
 #include "utils/assertion.h"
 #include "utils/c64file.h"
 
@@ -66,33 +67,37 @@ namespace Editor
 
     bool DriverInfo::HasUsableLayout(const Utility::C64File& inFile) const
     {
-        // The data areas come from outside: every one of them must lie inside C64 memory, every
-        // slot must hold the longest packed sequence or order list, the music data must lie above
-        // the top address and end below $FFFF so that a saved song can be cut out of memory, and
-        // the pointers in front of the init routine must lie inside the image.
-        constexpr unsigned int MemorySize = 0x10000;
+        // The areas come from outside. Each one must lie inside C64 memory at or above the top
+        // address, and none may share a byte with another, or packing the music data would
+        // overwrite the description, the code or a table. The pointers in front of the init
+        // routine must lie inside the image, and every slot must hold the longest packed
+        // sequence or order list. A saved song ends inside the sequence slots, so they must come
+        // after every other area and end below $FFFF.
+        constexpr unsigned long long MemorySize = 0x10000;
         constexpr unsigned int MaxPackedSize = 255;
-        const auto fits = [](unsigned int inAddress, unsigned int inCount, unsigned int inSize, unsigned int inLimit) {
-            return inAddress + static_cast<unsigned long long>(inCount) * inSize <= inLimit;
-        };
-
-        for (const TableDefinition& table : m_TableDefinitions)
-        {
-            if (!fits(table.m_Address, table.m_RowCount, table.m_ColumnCount, MemorySize))
-                return false;
-        }
-
         const MusicData& music = m_MusicData;
         const unsigned int initAddress = m_DriverCommon.m_InitAddress;
-        return fits(music.m_OrderListPointersLowAddress, music.m_TrackCount, 1, MemorySize)
-            && fits(music.m_OrderListPointersHighAddress, music.m_TrackCount, 1, MemorySize)
-            && fits(music.m_SequencePointersLowAddress, music.m_SequenceCount, 1, MemorySize)
-            && fits(music.m_SequencePointersHighAddress, music.m_SequenceCount, 1, MemorySize)
-            && fits(music.m_OrderListTrack1Address, music.m_TrackCount, music.m_OrderListSize, MemorySize)
-            && fits(music.m_Sequence00Address, music.m_SequenceCount, music.m_SequenceSize, MemorySize - 1)
-            && music.m_OrderListSize >= MaxPackedSize && music.m_SequenceSize >= MaxPackedSize
-            && music.m_Sequence00Address >= m_TopAddress
-            && initAddress >= m_TopAddress + 5u && initAddress <= inFile.GetBottomAddress();
+        if (music.m_OrderListSize < MaxPackedSize || music.m_SequenceSize < MaxPackedSize || initAddress < m_TopAddress + PointerAreaSize
+            || initAddress > inFile.GetBottomAddress())
+            return false;
+
+        MemoryAreas areas;
+        areas.Add(m_TopAddress, m_DescriptorStreamEnd - m_TopAddress);
+        areas.Add(initAddress - PointerAreaSize, PointerAreaSize);
+        areas.Add(m_Descriptor.m_DriverCodeTop, m_Descriptor.m_DriverCodeSize);
+        for (const TableDefinition& table : m_TableDefinitions)
+            areas.Add(table.m_Address, static_cast<unsigned long long>(table.m_RowCount) * table.m_ColumnCount);
+        for (unsigned int pointers : { music.m_OrderListPointersLowAddress, music.m_OrderListPointersHighAddress })
+            areas.Add(pointers, music.m_TrackCount);
+        for (unsigned int pointers : { music.m_SequencePointersLowAddress, music.m_SequencePointersHighAddress })
+            areas.Add(pointers, music.m_SequenceCount);
+        areas.Add(music.m_OrderListTrack1Address, static_cast<unsigned long long>(music.m_TrackCount) * music.m_OrderListSize);
+
+        const unsigned long long otherAreasEnd = areas.GetEnd();
+        const unsigned long long sequencesSize = static_cast<unsigned long long>(music.m_SequenceCount) * music.m_SequenceSize;
+        areas.Add(music.m_Sequence00Address, sequencesSize);
+        return areas.AreApartWithin(m_TopAddress, MemorySize) && music.m_Sequence00Address + sequencesSize <= MemorySize - 1
+            && (sequencesSize == 0 || music.m_Sequence00Address >= otherAreasEnd);
     }
 
     DriverInfo::LoopResult DriverInfo::ParseBlocks(const Utility::C64File& inFile, unsigned int inCursor)
@@ -104,7 +109,10 @@ namespace Editor
         {
             const unsigned char id = inFile.GetByte(cursor);
             if (id == ID_End)
+            {
+                m_DescriptorStreamEnd = cursor + 1;
                 return LoopResult::ReachedEnd;
+            }
             if ((m_ParsedDescriptorBlocks & BlockBit(id)) != 0 || cursor + 1 >= bottomAddress)
                 return LoopResult::Failed;
 

@@ -24,6 +24,8 @@ namespace Editor
     public:
         // The word at the image's top that marks a driver description.
         static constexpr unsigned short IdentifyingWord = 0x1337;
+        // The bytes in front of the init routine where a song file keeps its two pointers.
+        static constexpr unsigned int PointerAreaSize = 5;
 
         enum HeaderBlockID : unsigned char
         {
@@ -197,6 +199,8 @@ namespace Editor
         bool m_HasInstrumentsTable = false;
         bool m_HasCommandsTable = false;
         unsigned short m_TopAddress = 0;
+        // Just past the stream's end block, once the block loop has reached it.
+        unsigned int m_DescriptorStreamEnd = 0;
         unsigned int m_ParsedDescriptorBlocks = 0;
 
         std::unique_ptr<IDriverArchitecture> m_DriverArchitecture;

@@ -32,16 +32,24 @@ namespace
         return Parse(inBuilder).m_Info->IsValid();
     }
 
-    // The blocks alone make up these images, so the init routine's pointer area is placed in the
-    // first bytes of the image, where any stream reaches.
+    // The blocks make up these images, and the init routine's pointer area follows them, past the
+    // longest stream the tests build.
     TestSupport::TestDriverLayout MakeLayout()
     {
         TestSupport::TestDriverLayout layout = TestSupport::MakeTestDriverLayout();
-        layout.m_DriverCommon.m_InitAddress = layout.m_TopAddress + 5;
+        layout.m_DriverCommon.m_InitAddress = layout.m_TopAddress + 0x200;
         return layout;
     }
 
     const TestSupport::TestDriverLayout Layout = MakeLayout();
+
+    // Closes the stream and extends the image over the pointer area in front of init.
+    DriverImageBuilder Ended(DriverImageBuilder inBuilder)
+    {
+        const unsigned short init = Layout.m_DriverCommon.m_InitAddress;
+        inBuilder.End().Poke(static_cast<unsigned short>(init - DriverInfo::PointerAreaSize), Bytes(DriverInfo::PointerAreaSize, 0));
+        return inBuilder;
+    }
     const TestSupport::TestDriverLayout FullLayout = TestSupport::MakeTestDriverLayout();
 
     // Every required block of the test layout except those a test adds itself.
@@ -116,8 +124,8 @@ TEST(DriverInfo, CompleteDriverParsesEveryRecord)
 TEST(DriverInfo, ScreenCodedNamesReadAsLowerCase)
 {
     DriverImageBuilder builder = RequiredBlocks(SkipDescriptor);
-    builder.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x11, 0x05, 0x13, 0x14, 0x20, 0x31, 0x00, 0x00, 0x14, 0x00, 0x01, 0x0B, 0x02 }).End();
-    Parsed parsed = Parse(builder);
+    builder.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x11, 0x05, 0x13, 0x14, 0x20, 0x31, 0x00, 0x00, 0x14, 0x00, 0x01, 0x0B, 0x02 });
+    Parsed parsed = Parse(Ended(builder));
     ASSERT_TRUE(parsed.m_Info->IsValid());
     EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverName, "qest 1");
     EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverVersionMajor, 11);
@@ -153,18 +161,38 @@ TEST(DriverInfo, ValidityOfBlockStreams)
     const auto withMusicData = [](void (*inChange)(DriverInfo::MusicData&)) {
         DriverInfo::MusicData music = Layout.m_MusicData;
         inChange(music);
-        return DriverImageBuilder().AddDescriptor(Layout.m_Descriptor).AddDriverCommon(Layout.m_DriverCommon).AddTableDefinitions(Layout.m_Tables).AddInstrumentDescriptor({}).AddMusicData(music).End();
+        return Ended(DriverImageBuilder().AddDescriptor(Layout.m_Descriptor).AddDriverCommon(Layout.m_DriverCommon).AddTableDefinitions(Layout.m_Tables).AddInstrumentDescriptor({}).AddMusicData(music));
     };
     const auto withInit = [](unsigned short inInitAddress) {
         DriverInfo::DriverCommon common = Layout.m_DriverCommon;
         common.m_InitAddress = inInitAddress;
         return RequiredBlocks(SkipDriverCommon).AddDriverCommon(common).End();
     };
-    std::vector<DriverInfo::TableDefinition> tableOutside = Layout.m_Tables;
-    tableOutside.back().m_Address = 0xFF00;
-    tableOutside.back().m_RowCount = 0x81;
-    std::vector<DriverInfo::TableDefinition> tableAtTheTop = tableOutside;
-    tableAtTheTop.back().m_RowCount = 0x80;
+    // Init routines whose pointer area follows the stream's end mark at once, or takes its last byte.
+    const unsigned short streamEnd = Ended(RequiredBlocks()).GetStreamEndAddress();
+    const auto withPointersAt = [&](unsigned short inPointerArea) {
+        const unsigned short init = static_cast<unsigned short>(inPointerArea + DriverInfo::PointerAreaSize);
+        return withInit(init).Poke(streamEnd, Bytes(init - streamEnd, 0));
+    };
+    const auto withTable = [](const char* inName, void (*inChange)(DriverInfo::TableDefinition&)) {
+        std::vector<DriverInfo::TableDefinition> tables = Layout.m_Tables;
+        for (DriverInfo::TableDefinition& table : tables)
+        {
+            if (table.m_Name == inName)
+                inChange(table);
+        }
+        return Ended(RequiredBlocks(SkipTables).AddTableDefinitions(tables));
+    };
+    // The last table moved to the top of memory, above a driver without sequences, whose slots
+    // would otherwise have to come after it.
+    const auto withTableAtTheTop = [](unsigned short inRowCount) {
+        std::vector<DriverInfo::TableDefinition> tables = Layout.m_Tables;
+        tables.back().m_Address = 0xFF00;
+        tables.back().m_RowCount = inRowCount;
+        DriverInfo::MusicData music = Layout.m_MusicData;
+        music.m_SequenceCount = 0;
+        return Ended(DriverImageBuilder().AddDescriptor(Layout.m_Descriptor).AddDriverCommon(Layout.m_DriverCommon).AddTableDefinitions(tables).AddInstrumentDescriptor({}).AddMusicData(music));
+    };
 
     struct Case
     {
@@ -173,24 +201,24 @@ TEST(DriverInfo, ValidityOfBlockStreams)
         bool m_IsValid;
     };
     const Case cases[] = {
-        { "all required blocks", RequiredBlocks().End(), true },
-        { "blocks in another order", DriverImageBuilder().AddMusicData(Layout.m_MusicData).AddInstrumentDescriptor({}).AddTableDefinitions(Layout.m_Tables).AddDriverCommon(Layout.m_DriverCommon).AddDescriptor(Layout.m_Descriptor).End(), true },
-        { "driver common of 40 bytes", RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, common).End(), true },
-        { "driver common declared 41 bytes", RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, commonPlusOne).End(), false },
-        { "driver common declared 39 bytes", RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, 39, common).End(), false },
-        { "table list without closing byte", RequiredBlocks(SkipTables).AddBlock(DriverInfo::ID_DriverTables, tablesWithoutEnd).End(), false },
-        { "no commands table", RequiredBlocks(SkipTables).AddTableDefinitions(TablesWithout(DriverInfo::TableDefinition::Commands)).End(), false },
-        { "no instruments table", RequiredBlocks(SkipTables).AddTableDefinitions(TablesWithout(DriverInfo::TableDefinition::Instruments)).End(), false },
-        { "descriptor missing", RequiredBlocks(SkipDescriptor).End(), false },
-        { "complete block repeated", RequiredBlocks().AddMusicData(Layout.m_MusicData).End(), false },
-        { "unknown empty block", RequiredBlocks().AddBlock(12, {}).End(), true },
-        { "unknown block with content", RequiredBlocks().AddBlock(12, { 1, 2, 3 }).End(), true },
-        { "driver type other than 0", RequiredBlocks(SkipDescriptor).AddDescriptor(otherType).End(), false },
+        { "all required blocks", Ended(RequiredBlocks()), true },
+        { "blocks in another order", Ended(DriverImageBuilder().AddMusicData(Layout.m_MusicData).AddInstrumentDescriptor({}).AddTableDefinitions(Layout.m_Tables).AddDriverCommon(Layout.m_DriverCommon).AddDescriptor(Layout.m_Descriptor)), true },
+        { "driver common of 40 bytes", Ended(RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, common)), true },
+        { "driver common declared 41 bytes", Ended(RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, commonPlusOne)), false },
+        { "driver common declared 39 bytes", Ended(RequiredBlocks(SkipDriverCommon).AddBlock(DriverInfo::ID_DriverCommon, 39, common)), false },
+        { "table list without closing byte", Ended(RequiredBlocks(SkipTables).AddBlock(DriverInfo::ID_DriverTables, tablesWithoutEnd)), false },
+        { "no commands table", Ended(RequiredBlocks(SkipTables).AddTableDefinitions(TablesWithout(DriverInfo::TableDefinition::Commands))), false },
+        { "no instruments table", Ended(RequiredBlocks(SkipTables).AddTableDefinitions(TablesWithout(DriverInfo::TableDefinition::Instruments))), false },
+        { "descriptor missing", Ended(RequiredBlocks(SkipDescriptor)), false },
+        { "complete block repeated", Ended(RequiredBlocks().AddMusicData(Layout.m_MusicData)), false },
+        { "unknown empty block", Ended(RequiredBlocks().AddBlock(12, {})), true },
+        { "unknown block with content", Ended(RequiredBlocks().AddBlock(12, { 1, 2, 3 })), true },
+        { "driver type other than 0", Ended(RequiredBlocks(SkipDescriptor).AddDescriptor(otherType)), false },
         { "no end block", RequiredBlocks(), false },
         { "block reaching past the image", RequiredBlocks().AddRaw({ 12, 200, 1, 2 }), false },
         { "size byte past the image", RequiredBlocks().AddRaw({ 12 }), false },
-        { "table reaching past memory", RequiredBlocks(SkipTables).AddTableDefinitions(tableOutside).End(), false },
-        { "table ending at the top of memory", RequiredBlocks(SkipTables).AddTableDefinitions(tableAtTheTop).End(), true },
+        { "table reaching past memory", withTableAtTheTop(0x81), false },
+        { "table ending at the top of memory", withTableAtTheTop(0x80), true },
         { "sequence slots of 254 bytes", withMusicData([](DriverInfo::MusicData& m) { m.m_SequenceSize = 254; }), false },
         { "order list slots of 255 bytes", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListSize = 255; }), true },
         { "order list slots of 254 bytes", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListSize = 254; }), false },
@@ -201,6 +229,24 @@ TEST(DriverInfo, ValidityOfBlockStreams)
         { "sequences below the top", withMusicData([](DriverInfo::MusicData& m) { m.m_Sequence00Address = 0x0F00; }), false },
         { "init pointers below the top", withInit(Layout.m_TopAddress + 4), false },
         { "init pointers past the image", withInit(0x1400), false },
+        // Areas that share bytes with the description, the code or one another would be
+        // overwritten when the music data is packed, or when a song file is saved.
+        { "init pointers right behind the end mark", withPointersAt(streamEnd), true },
+        { "init pointers over the end mark", withPointersAt(static_cast<unsigned short>(streamEnd - 1)), false },
+        { "order list slots over the descriptor blocks", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListTrack1Address = 0x1010; }), false },
+        { "order list slots below the top", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListTrack1Address = 0x0F00; }), false },
+        { "order list slots over a table", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListTrack1Address = 0x2300; }), false },
+        { "order list slots right below the sequences", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListTrack1Address = 0x2500; }), true },
+        { "order list pointers below the top", withMusicData([](DriverInfo::MusicData& m) { m.m_OrderListPointersLowAddress = 0x0FFE; }), false },
+        { "sequence pointer tables sharing a byte", withMusicData([](DriverInfo::MusicData& m) { m.m_SequencePointersHighAddress = 0x1600 + 31; }), false },
+        { "sequence pointer tables side by side", withMusicData([](DriverInfo::MusicData& m) { m.m_SequencePointersHighAddress = 0x1600 + 32; }), true },
+        { "sequence slots over the order lists", withMusicData([](DriverInfo::MusicData& m) { m.m_Sequence00Address = 0x27FF; }), false },
+        { "sequence slots below a table", withMusicData([](DriverInfo::MusicData& m) { m.m_Sequence00Address = 0x1300; m.m_SequenceCount = 1; }), false },
+        { "table over the driver code", withTable("HR", [](DriverInfo::TableDefinition& t) { t.m_Address = 0x14FF; }), false },
+        { "table right behind the driver code", withTable("HR", [](DriverInfo::TableDefinition& t) { t.m_Address = 0x1500; }), true },
+        { "two tables sharing a byte", withTable("Wave", [](DriverInfo::TableDefinition& t) { t.m_Address = 0x1801; }), false },
+        { "table over the descriptor blocks", withTable("Init", [](DriverInfo::TableDefinition& t) { t.m_Address = 0x1000; }), false },
+        { "table without rows anywhere", withTable("Init", [](DriverInfo::TableDefinition& t) { t.m_Address = 0x1000; t.m_RowCount = 0; }), true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValid(c.m_Builder), c.m_IsValid) << c.m_Name;
@@ -209,14 +255,14 @@ TEST(DriverInfo, ValidityOfBlockStreams)
 TEST(DriverInfo, UnknownBlocksCountOnlyWhenEmpty)
 {
     const auto unknown = static_cast<DriverInfo::HeaderBlockID>(12);
-    Parsed empty = Parse(RequiredBlocks().AddBlock(12, {}).End());
+    Parsed empty = Parse(Ended(RequiredBlocks().AddBlock(12, {})));
     EXPECT_TRUE(empty.m_Info->HasParsedHeaderBlock(unknown));
-    Parsed withContent = Parse(RequiredBlocks().AddBlock(12, { 1, 2, 3 }).End());
+    Parsed withContent = Parse(Ended(RequiredBlocks().AddBlock(12, { 1, 2, 3 })));
     EXPECT_FALSE(withContent.m_Info->HasParsedHeaderBlock(unknown));
 
     // An unknown block that was parsed completely may not come again; an incomplete one may.
-    EXPECT_FALSE(IsValid(RequiredBlocks().AddBlock(12, {}).AddBlock(12, {}).End()));
-    EXPECT_TRUE(IsValid(RequiredBlocks().AddBlock(12, { 1 }).AddBlock(12, { 1 }).End()));
+    EXPECT_FALSE(IsValid(Ended(RequiredBlocks().AddBlock(12, {}).AddBlock(12, {}))));
+    EXPECT_TRUE(IsValid(Ended(RequiredBlocks().AddBlock(12, { 1 }).AddBlock(12, { 1 }))));
 }
 
 // The block of extra command types holds a count byte and then that many type bytes; one that
@@ -232,14 +278,14 @@ TEST(DriverInfo, ExtraCommandTypesBlock)
     };
     const unsigned char id = DriverInfo::ID_SupportedExtraCommandTypes;
     const Case cases[] = {
-        { "absent", RequiredBlocks().End(), false, {} },
-        { "one type", RequiredBlocks().AddBlock(id, { 1, 254 }).End(), true, { 254 } },
-        { "three types in stream order", RequiredBlocks().AddBlock(id, { 3, 254, 4, 253 }).End(), true, { 254, 4, 253 } },
-        { "count 0", RequiredBlocks().AddBlock(id, { 0 }).End(), true, {} },
-        { "empty block: no count", RequiredBlocks().AddBlock(id, {}).End(), false, {} },
-        { "fewer types than counted", RequiredBlocks().AddBlock(id, { 2, 254 }).End(), false, {} },
-        { "more bytes than counted", RequiredBlocks().AddBlock(id, { 1, 254, 4 }).End(), false, {} },
-        { "malformed, then well formed", RequiredBlocks().AddBlock(id, { 2, 1 }).AddBlock(id, { 1, 254 }).End(), true, { 254 } },
+        { "absent", Ended(RequiredBlocks()), false, {} },
+        { "one type", Ended(RequiredBlocks().AddBlock(id, { 1, 254 })), true, { 254 } },
+        { "three types in stream order", Ended(RequiredBlocks().AddBlock(id, { 3, 254, 4, 253 })), true, { 254, 4, 253 } },
+        { "count 0", Ended(RequiredBlocks().AddBlock(id, { 0 })), true, {} },
+        { "empty block: no count", Ended(RequiredBlocks().AddBlock(id, {})), false, {} },
+        { "fewer types than counted", Ended(RequiredBlocks().AddBlock(id, { 2, 254 })), false, {} },
+        { "more bytes than counted", Ended(RequiredBlocks().AddBlock(id, { 1, 254, 4 })), false, {} },
+        { "malformed, then well formed", Ended(RequiredBlocks().AddBlock(id, { 2, 1 }).AddBlock(id, { 1, 254 })), true, { 254 } },
     };
     for (const Case& c : cases)
     {
@@ -250,7 +296,7 @@ TEST(DriverInfo, ExtraCommandTypesBlock)
     }
 
     // A complete block may not come again, like every other block.
-    EXPECT_FALSE(IsValid(RequiredBlocks().AddBlock(id, { 1, 254 }).AddBlock(id, { 1, 254 }).End()));
+    EXPECT_FALSE(IsValid(Ended(RequiredBlocks().AddBlock(id, { 1, 254 }).AddBlock(id, { 1, 254 }))));
 }
 
 TEST(DriverInfo, SecondDescriptorReplacesOnlyAnIncompleteFirst)
@@ -263,27 +309,28 @@ TEST(DriverInfo, SecondDescriptorReplacesOnlyAnIncompleteFirst)
     second.m_DriverName = "second";
     second.m_DriverVersionMinor = 7;
 
-    Parsed replaced = Parse(RequiredBlocks(SkipDescriptor).AddBlock(DriverInfo::ID_Descriptor, firstTooLong).AddDescriptor(second).End());
+    Parsed replaced = Parse(Ended(RequiredBlocks(SkipDescriptor).AddBlock(DriverInfo::ID_Descriptor, firstTooLong).AddDescriptor(second)));
     ASSERT_TRUE(replaced.m_Info->IsValid());
     EXPECT_EQ(replaced.m_Info->GetDescriptor().m_DriverName, "second");
     EXPECT_EQ(replaced.m_Info->GetDescriptor().m_DriverVersionMinor, 7);
 
-    EXPECT_FALSE(IsValid(RequiredBlocks(SkipDescriptor).AddDescriptor(first).AddDescriptor(second).End()));
+    EXPECT_FALSE(IsValid(Ended(RequiredBlocks(SkipDescriptor).AddDescriptor(first).AddDescriptor(second))));
 
     // A later descriptor of another type takes the architecture away again.
     DriverInfo::Descriptor otherType = second;
     otherType.m_DriverType = 3;
-    EXPECT_FALSE(IsValid(RequiredBlocks(SkipDescriptor).AddBlock(DriverInfo::ID_Descriptor, firstTooLong).AddDescriptor(otherType).End()));
+    EXPECT_FALSE(IsValid(Ended(RequiredBlocks(SkipDescriptor).AddBlock(DriverInfo::ID_Descriptor, firstTooLong).AddDescriptor(otherType))));
 }
 
 TEST(DriverInfo, TableLayoutBytesAndPropertyBits)
 {
     Bytes tables = TestSupport::EncodeTableDefinitions(Layout.m_Tables);
     tables.pop_back();
-    // A generic table "x": layout byte 2, both property bits plus an ignored one, rule IDs 1 2 3.
-    tables.insert(tables.end(), { 0x00, 0x20, 0x08, 0x18, 0x00, 0x02, 0x07, 0x01, 0x02, 0x03, 0x00, 0x30, 0x04, 0x00, 0x10, 0x00, 0x08, 0xFF });
+    // A generic table "x" in the free bytes behind "Init": layout byte 2, both property bits
+    // plus an ignored one, rule IDs 1 2 3.
+    tables.insert(tables.end(), { 0x00, 0x20, 0x08, 0x18, 0x00, 0x02, 0x07, 0x01, 0x02, 0x03, 0x20, 0x24, 0x04, 0x00, 0x10, 0x00, 0x08, 0xFF });
 
-    Parsed parsed = Parse(RequiredBlocks(SkipTables).AddBlock(DriverInfo::ID_DriverTables, tables).End());
+    Parsed parsed = Parse(Ended(RequiredBlocks(SkipTables).AddBlock(DriverInfo::ID_DriverTables, tables)));
     ASSERT_TRUE(parsed.m_Info->IsValid());
     const DriverInfo::TableDefinition& table = parsed.m_Info->GetTableDefinitions().back();
     EXPECT_EQ(table.m_Name, "x");
@@ -295,7 +342,7 @@ TEST(DriverInfo, TableLayoutBytesAndPropertyBits)
     EXPECT_EQ(table.m_InsertDeleteRuleID, 1);
     EXPECT_EQ(table.m_ActionRuleID, 2);
     EXPECT_EQ(table.m_ColorRuleID, 3);
-    EXPECT_EQ(table.m_Address, 0x3000);
+    EXPECT_EQ(table.m_Address, 0x2420);
     EXPECT_EQ(table.m_ColumnCount, 4);
     EXPECT_EQ(table.m_RowCount, 16);
     EXPECT_EQ(table.m_VisibleRowCount, 8);
@@ -303,12 +350,11 @@ TEST(DriverInfo, TableLayoutBytesAndPropertyBits)
 
 TEST(DriverInfo, RuleBlocksGiveListsInStreamOrder)
 {
-    Parsed parsed = Parse(RequiredBlocks()
+    Parsed parsed = Parse(Ended(RequiredBlocks()
                               .AddBlock(DriverInfo::ID_TableColorRules, { 0x01, 0x02, 0x03, 0x04, 0xFF, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFE })
                               .AddBlock(DriverInfo::ID_TableInsDelRules, { 0x01, 0x02, 0x03, 0x04, 0x05, 0x11, 0x12, 0x13, 0x14, 0x15, 0xFF, 0x21, 0x22, 0x23, 0x24, 0x25, 0xFE })
                               .AddBlock(DriverInfo::ID_TableActionRules, { 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFF, 0xFE })
-                              .AddBlock(DriverInfo::ID_DriverInstrumentDataDescriptor, { 0x01, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 })
-                              .End());
+                              .AddBlock(DriverInfo::ID_DriverInstrumentDataDescriptor, { 0x01, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 })));
     const DriverInfo& info = *parsed.m_Info;
     ASSERT_TRUE(info.IsValid());
     for (auto id : { DriverInfo::ID_TableColorRules, DriverInfo::ID_TableInsDelRules, DriverInfo::ID_TableActionRules, DriverInfo::ID_DriverInstrumentDataDescriptor })
@@ -338,16 +384,22 @@ TEST(DriverInfo, RuleBlocksGiveListsInStreamOrder)
 
 TEST(DriverInfo, TextsReachingTheImageBottomLeaveTheDriverInvalid)
 {
-    // Nothing after the name but the end mark: the text runs to the image's bottom.
-    DriverImageBuilder unterminated = RequiredBlocks(SkipDescriptor);
-    unterminated.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x01, 0x02, 0x03 }).End();
-    EXPECT_FALSE(IsValid(unterminated));
+    // Nothing after the name but the end mark and the pointer area right behind it, which holds
+    // no zero byte: the text runs to the image's bottom.
+    const auto unterminated = [](unsigned short inInitAddress) {
+        DriverInfo::DriverCommon common = Layout.m_DriverCommon;
+        common.m_InitAddress = inInitAddress;
+        DriverImageBuilder builder = RequiredBlocks(SkipDescriptor | SkipDriverCommon);
+        builder.AddDriverCommon(common).AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x01, 0x02, 0x03 }).End();
+        return builder.AddRaw(Bytes(DriverInfo::PointerAreaSize, 0x01));
+    };
+    EXPECT_FALSE(IsValid(unterminated(unterminated(0).GetStreamEndAddress())));
 
     // A text that crosses its block's end but is terminated further on only leaves its block
     // incomplete, so a later descriptor may still replace it.
     DriverImageBuilder crossing = RequiredBlocks(SkipDescriptor);
-    crossing.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x01 }).AddDescriptor(Layout.m_Descriptor).End();
-    Parsed parsed = Parse(crossing);
+    crossing.AddBlock(DriverInfo::ID_Descriptor, { 0x00, 0x00, 0x14, 0x01 }).AddDescriptor(Layout.m_Descriptor);
+    Parsed parsed = Parse(Ended(crossing));
     ASSERT_TRUE(parsed.m_Info->IsValid());
     EXPECT_EQ(parsed.m_Info->GetDescriptor().m_DriverName, "test driver");
 }
@@ -368,7 +420,7 @@ TEST(DriverInfoDeathTest, GettersRequireTheirBlocks)
 TEST(DriverInfo, DamagedImagesNeverCrashTheParse)
 {
     const Bytes prg = TestSupport::BuildTestDriver(FullLayout).BuildPRG();
-    const unsigned int streamEnd = RequiredBlocks().End().GetStreamEndAddress() - Layout.m_TopAddress + 2;
+    const unsigned int streamEnd = Ended(RequiredBlocks()).GetStreamEndAddress() - Layout.m_TopAddress + 2;
     std::mt19937 random(20261222);
 
     for (int round = 0; round < 1500; ++round)
