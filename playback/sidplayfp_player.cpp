@@ -58,16 +58,17 @@ namespace Playback
         }
 
         // libsidplayfp runs its machine in slices of about 5000 cycles per play() call; asking for
-        // the samples of one slice at 44.1 kHz reads the registers about four times a frame, so
-        // that at least one read falls between any two update calls.
-        constexpr unsigned SamplesPerRead = 224;
+        // the samples of one slice reads the registers about four times a frame, so that at least
+        // one read falls between any two update calls.
+        constexpr unsigned SamplesPerRead = RenderedPlayback::SamplesPerRead;
+        using Slice = std::array<std::int16_t, SamplesPerRead>;
         // Reads in a row without a new finished update before the run counts as stuck.
         constexpr unsigned ReadsWithoutProgressLimit = 64;
 
         // Adds the slice's samples (full scale 1) and their squares.
-        void AddSlice(const std::array<std::int16_t, SamplesPerRead>& inSamples, double& inSum, double& inSquares)
+        void AddSlice(const Slice& inSlice, double& inSum, double& inSquares)
         {
-            for (const std::int16_t sample : inSamples)
+            for (const std::int16_t sample : inSlice)
             {
                 inSum += sample / 32768.0;
                 inSquares += (sample / 32768.0) * (sample / 32768.0);
@@ -77,7 +78,9 @@ namespace Playback
         // Plays inFrameCount frames; with a voice given, only that voice is heard and the run
         // records each frame's loudness from the slices that end after its update and before
         // the next one.
-        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, std::optional<int> inVoice)
+        // With inRendering set, it keeps every sample and where each update came.
+        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, std::optional<int> inVoice,
+                         RenderedPlayback* inRendering = nullptr)
         {
             PlaybackRun run;
             const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
@@ -86,7 +89,7 @@ namespace Playback
                 run.m_Failure = "no room behind the image for the init and update wrappers";
                 return run;
             }
-            SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
+            SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress), {RenderedPlayback::SampleRate});
             run.m_Failure = session.Start();
             if (!run.Completed())
                 return run;
@@ -102,19 +105,26 @@ namespace Playback
                 unsigned m_Count = 0;
             };
             std::vector<Sums> sums;
-            std::array<std::int16_t, SamplesPerRead> samples{};
+            Slice slice{};
             const auto addSlice = [&]() {
                 if (!inVoice || run.m_Frames.empty())
                     return;
                 sums.resize(run.m_Frames.size());
-                AddSlice(samples, sums.back().m_Sum, sums.back().m_Squares);
+                AddSlice(slice, sums.back().m_Sum, sums.back().m_Squares);
                 sums.back().m_Count += SamplesPerRead;
             };
             unsigned readsWithoutProgress = 0;
+            std::size_t samplesAtLastRead = 0;
             while (run.m_Frames.size() < framesToPlay)
             {
-                session.Play(samples.data(), samples.size());
+                session.Play(slice.data(), slice.size());
                 const std::array<std::uint8_t, 32> registers = session.ReadRegisters();
+                const std::size_t samplesBeforeRead = samplesAtLastRead;
+                if (inRendering != nullptr)
+                {
+                    inRendering->m_Samples.insert(inRendering->m_Samples.end(), slice.begin(), slice.end());
+                    samplesAtLastRead = inRendering->m_Samples.size();
+                }
                 const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
                 const bool between = registers[BusyRegister] == 0;
                 if (between && finished > 1)
@@ -127,6 +137,8 @@ namespace Playback
                     SidRegisters frame;
                     std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
                     run.m_Frames.push_back(frame);
+                    if (inRendering != nullptr)
+                        inRendering->m_SamplesBeforeUpdate.push_back(samplesBeforeRead);
                     readsWithoutProgress = 0;
                     addSlice();
                     continue;
@@ -161,5 +173,12 @@ namespace Playback
     {
         QMR_ASSERT(inVoice >= 0 && inVoice < 3);
         return Play(inImage, inEntryPoints, inFrameCount, inVoice);
+    }
+
+    RenderedPlayback RenderInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
+    {
+        RenderedPlayback rendering;
+        rendering.m_Run = Play(inImage, inEntryPoints, inFrameCount, std::nullopt, &rendering);
+        return rendering;
     }
 }
