@@ -6,11 +6,23 @@
 
 namespace Utility
 {
+    namespace
+    {
+        RunEndHook RunEndHookInForce = nullptr;
+    }
+
+    void SetRunEndHook(RunEndHook inHook)
+    {
+        RunEndHookInForce = inHook;
+    }
+
     void EndRun(ExitStatus inStatus)
     {
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);
+        if (RunEndHookInForce != nullptr)
+            RunEndHookInForce(inStatus);
         std::_Exit(static_cast<int>(inStatus));
     }
 }
