@@ -16,9 +16,14 @@ namespace Converter
         // right shifts reach the eight octaves below.
         constexpr unsigned int BasePeriods[12] = { 6848, 6464, 6096, 5760, 5424, 5120, 4832, 4560, 4304, 4064, 3840, 3624 };
 
-        // Note index of every 12-bit period, worked out once: the nearest note position,
-        // the lower (longer) one on equal distances.
-        std::array<unsigned char, MaxPeriod + 1> MakeNoteIndexTable()
+        constexpr unsigned int PeriodAt(int inPosition)
+        {
+            return BasePeriods[inPosition % 12] >> (inPosition / 12);
+        }
+
+        // Note index of every 12-bit period, worked out by the compiler: the nearest note
+        // position, the lower (longer) one on equal distances.
+        constexpr std::array<unsigned char, MaxPeriod + 1> MakeNoteIndexTable()
         {
             std::array<unsigned char, MaxPeriod + 1> table = {};
             for (unsigned int period = 1; period <= MaxPeriod; ++period)
@@ -27,7 +32,7 @@ namespace Converter
                 unsigned int bestDistance = ~0u;
                 for (int position = 0; position < ModModule::NotePositionCount; ++position)
                 {
-                    const unsigned int other = ModModule::PeriodOfPosition(position);
+                    const unsigned int other = PeriodAt(position);
                     const unsigned int distance = period > other ? period - other : other - period;
                     if (distance < bestDistance)
                     {
@@ -39,6 +44,8 @@ namespace Converter
             }
             return table;
         }
+
+        constexpr std::array<unsigned char, MaxPeriod + 1> NoteIndexTable = MakeNoteIndexTable();
     }
 
     ModModule::ModModule(const unsigned char* inData, std::size_t inSize)
@@ -103,13 +110,12 @@ namespace Converter
     unsigned char ModModule::NoteIndexFromPeriod(unsigned int inPeriod)
     {
         QMR_ASSERT(inPeriod != 0 && inPeriod <= MaxPeriod);
-        static const std::array<unsigned char, MaxPeriod + 1> table = MakeNoteIndexTable();
-        return table[inPeriod];
+        return NoteIndexTable[inPeriod];
     }
 
     unsigned int ModModule::PeriodOfPosition(int inPosition)
     {
         QMR_ASSERT(inPosition >= 0 && inPosition < NotePositionCount);
-        return BasePeriods[inPosition % 12] >> (inPosition / 12);
+        return PeriodAt(inPosition);
     }
 }

@@ -88,6 +88,7 @@ namespace QMR
         m_CPUMemory->Unlock();
 
         InitData();
+        CreateTableSources();
         return true;
     }
 
@@ -122,8 +123,8 @@ namespace QMR
 
         for (int kind = 0; kind < TableKind::Count; ++kind)
         {
-            const TableData table_data = GetTableData(kind);
-            m_DriverDetails.m_TableColumnCount[kind] = table_data.m_Table != nullptr ? table_data.m_ColumnCount : 0;
+            const Editor::DriverInfo::TableDefinition* definition = FindTableDefinition(kind);
+            m_DriverDetails.m_TableColumnCount[kind] = definition != nullptr ? definition->m_ColumnCount : 0;
         }
 
         if (m_DriverDetails.m_DriverVersionMajor == KnownDriverVersionMajor)
@@ -153,30 +154,47 @@ namespace QMR
         }
     }
 
-    Interface::TableData Interface::GetTableData(int inKind) const
+    const Editor::DriverInfo::TableDefinition* Interface::FindTableDefinition(int inKind) const
     {
-        TableData table_data;
         const auto& definitions = m_DriverInfo->GetTableDefinitions();
         const auto definition = std::find_if(definitions.begin(), definitions.end(), [inKind](const auto& inDefinition) { return MatchesKind(inDefinition, inKind); });
-        if (definition == definitions.end())
-            return table_data;
+        return definition != definitions.end() ? &*definition : nullptr;
+    }
 
-        table_data.m_Table = Editor::DriverUtils::CreateTableDataSource(*definition, m_CPUMemory.get());
-        table_data.m_Type = definition->m_Type;
-        table_data.m_ID = definition->m_ID;
-        table_data.m_TextFieldSize = definition->m_TextFieldSize;
-        table_data.m_Name = definition->m_Name;
-        table_data.m_DataLayout = definition->m_DataLayout;
-        table_data.m_EnableInsertDelete = definition->m_EnableInsertDelete;
-        table_data.m_LayoutVertically = definition->m_LayoutVertically;
-        table_data.m_InsertDeleteRuleID = definition->m_InsertDeleteRuleID;
-        table_data.m_ActionRuleID = definition->m_ActionRuleID;
-        table_data.m_ColorRuleID = definition->m_ColorRuleID;
-        table_data.m_Address = definition->m_Address;
-        table_data.m_ColumnCount = definition->m_ColumnCount;
-        table_data.m_RowCount = definition->m_RowCount;
-        table_data.m_VisibleRowCount = definition->m_VisibleRowCount;
-        return table_data;
+    Interface::TableData Interface::GetTableData(int inKind) const
+    {
+        if (inKind < 0 || inKind >= TableKind::Count)
+            return {};
+        return m_Tables[inKind];
+    }
+
+    void Interface::CreateTableSources()
+    {
+        for (int kind = 0; kind < TableKind::Count; ++kind)
+        {
+            m_Tables[kind] = {};
+            m_TableChanged[kind] = false;
+            const Editor::DriverInfo::TableDefinition* definition = FindTableDefinition(kind);
+            if (definition == nullptr)
+                continue;
+
+            TableData& table_data = m_Tables[kind];
+            table_data.m_Table = Editor::DriverUtils::CreateTableDataSource(*definition, m_CPUMemory.get());
+            table_data.m_Type = definition->m_Type;
+            table_data.m_ID = definition->m_ID;
+            table_data.m_TextFieldSize = definition->m_TextFieldSize;
+            table_data.m_Name = definition->m_Name;
+            table_data.m_DataLayout = definition->m_DataLayout;
+            table_data.m_EnableInsertDelete = definition->m_EnableInsertDelete;
+            table_data.m_LayoutVertically = definition->m_LayoutVertically;
+            table_data.m_InsertDeleteRuleID = definition->m_InsertDeleteRuleID;
+            table_data.m_ActionRuleID = definition->m_ActionRuleID;
+            table_data.m_ColorRuleID = definition->m_ColorRuleID;
+            table_data.m_Address = definition->m_Address;
+            table_data.m_ColumnCount = definition->m_ColumnCount;
+            table_data.m_RowCount = definition->m_RowCount;
+            table_data.m_VisibleRowCount = definition->m_VisibleRowCount;
+        }
     }
 
     void Interface::InitData()

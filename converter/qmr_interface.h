@@ -59,8 +59,9 @@ namespace QMR
             unsigned char m_TargetMask = 0xff;          // bits of the target cell that form the row
         };
 
-        // One driver table looked up by kind: a source holding its contents and a copy of its
-        // definition. m_Table is null and m_Name empty when the driver has no table of the kind.
+        // One driver table looked up by kind: the source that holds the table for the whole run
+        // and a copy of its definition. m_Table is null and m_Name empty when the driver has no
+        // table of the kind.
         struct TableData
         {
             std::shared_ptr<Editor::DataSourceTable> m_Table;
@@ -100,6 +101,8 @@ namespace QMR
         bool LoadFile(const std::string& inFileName);
         std::string GetDriverName() const;
         const DriverDetails& GetDriverDetails() const { return m_DriverDetails; }
+        // The song's own record of the table: its source is the one every table operation reads
+        // and edits. An edit made through it takes effect with PushTableToSource.
         TableData GetTableData(int inKind) const;
 
         // Tables
@@ -112,6 +115,7 @@ namespace QMR
         bool EditTableRowText(int inKind, int inRow, const std::string& inText);
         int AppendToTable(int inKind, const std::vector<unsigned char>& inRow);
         int AppendToTable(int inKind, const std::vector<std::vector<unsigned char>>& inCluster);
+        // Writes the record's source into memory at once.
         void PushTableToSource(TableData inTableData);
 
         // Command types and names
@@ -124,6 +128,9 @@ namespace QMR
         // Sequences and order lists
         bool AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes);
         bool AppendToOrderList(int inTrack, std::vector<unsigned char> inBytes);
+        // Closes the order list of a track that has received entries: a loop back to entry
+        // inLoopEntry, or a plain end for -1.
+        void EndOrderList(int inTrack, int inLoopEntry);
 
         // Writing the music data and saving the song file
         bool PushAllDataToMemory(bool inConvertWraps);
@@ -132,15 +139,21 @@ namespace QMR
     private:
         // The end entry that loops to entry 0 marks an order list that received no entry.
         static constexpr unsigned char OrderListLoopMark = 0xff;
+        static constexpr unsigned char OrderListEndMark = 0xfe;
 
         // Offsets before the driver's init routine of the two pointers a song file carries.
         static constexpr unsigned short AuxilaryDataPointerOffset = 5;
         static constexpr unsigned short IRQPointerOffset = 2;
 
+        const Editor::DriverInfo::TableDefinition* FindTableDefinition(int inKind) const;
         void ParseDriverDetails();
+        void CreateTableSources();
         void InitData();
         void LoadAuxilaryData(const Utility::C64File& inFile);
         void SetKnownDriverCommandsAndWrapFormats();
+
+        int AppendRows(int inKind, const std::vector<unsigned char>* inRows, int inRowCount);
+        void WriteChangedTables(bool inExceptWrapTables);
 
         bool PushOrderLists();
         bool PushSequences();
@@ -157,6 +170,10 @@ namespace QMR
         std::vector<unsigned char> m_SupportedCommandTypes;
         std::map<unsigned char, std::string> m_CommandNames;
         DriverDetails m_DriverDetails;
+        // Table edits stay in the sources; a changed table is written into memory once, when all
+        // data is pushed or the song is saved.
+        TableData m_Tables[TableKind::Count];
+        bool m_TableChanged[TableKind::Count] = {};
         WrapFormat m_WrapFormats[TableKind::Count];
         int m_CommandTypeColumn = 0;
         unsigned char m_CommandTypeMask = 0xff;

@@ -102,8 +102,24 @@ namespace QMR
         return true;
     }
 
+    void Interface::EndOrderList(int inTrack, int inLoopEntry)
+    {
+        QMR_ASSERT(inTrack >= 0 && inTrack < m_DriverDetails.m_TrackCount);
+        Editor::DataSourceOrderList& order_list = *m_OrderLists[inTrack];
+        const int end_entry = static_cast<int>(order_list.GetLength()) - 1;
+        QMR_ASSERT(end_entry >= 1 && !IsEmptyOrderList(order_list, OrderListLoopMark));
+        QMR_ASSERT(inLoopEntry >= -1 && inLoopEntry < end_entry);
+
+        auto& entry = order_list[end_entry];
+        entry.m_Transposition = inLoopEntry >= 0 ? OrderListLoopMark : OrderListEndMark;
+        entry.m_SequenceIndex = static_cast<unsigned char>(inLoopEntry >= 0 ? inLoopEntry : 0);
+    }
+
     bool Interface::PushAllDataToMemory(bool inConvertWraps)
     {
+        // The tables go first, as their edits would have gone before the music data; those the
+        // wrap conversion rewrites are written by it, after the music data.
+        WriteChangedTables(inConvertWraps);
         if (!PushOrderLists() || !PushSequences())
             return false;
 
@@ -151,17 +167,17 @@ namespace QMR
     {
         for (int kind = 0; kind < TableKind::Count; ++kind)
         {
-            const Table table = GetTable(kind);
-            TableData table_data = GetTableData(kind);
+            IsTableSupported(kind, true);
             const WrapFormat& format = m_WrapFormats[kind];
             if (format.m_MarkerColumn < 0)
                 continue;
 
             // Targets count from the first row of their cluster; a marker row ends a cluster.
-            Editor::DataSourceTable& source = *table_data.m_Table;
-            const int column_count = table.m_ColumnCount;
+            Editor::DataSourceTable& source = *m_Tables[kind].m_Table;
+            const int column_count = source.GetColumnCount();
+            const int used_row_count = GetLastUnusedRow(m_Tables[kind].m_Table);
             int cluster_start = 0;
-            for (int row = 0; row < table.m_UsedRowCount; ++row)
+            for (int row = 0; row < used_row_count; ++row)
             {
                 const unsigned char marker = source[row * column_count + format.m_MarkerColumn];
                 if (std::find(format.m_MarkerValues.begin(), format.m_MarkerValues.end(), marker) == format.m_MarkerValues.end())
@@ -174,7 +190,7 @@ namespace QMR
                 }
                 cluster_start = row + 1;
             }
-            PushTableToSource(table_data);
+            PushTableToSource(m_Tables[kind]);
         }
     }
 
@@ -183,6 +199,7 @@ namespace QMR
         if (!m_DriverInfo->IsValid())
             return false;
 
+        WriteChangedTables(false);
         const std::shared_ptr<Utility::C64File> song_file = CreateSongFile();
         return song_file != nullptr && IsLoadableSongFile(*song_file) && Utility::WriteFile(inFileName, song_file);
     }

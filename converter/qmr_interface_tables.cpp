@@ -8,7 +8,9 @@
 #include "utils/assertion.h"
 #include "utils/run_end.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 
 namespace QMR
 {
@@ -22,15 +24,38 @@ namespace QMR
             return inRow & 0xff;
         }
 
-        bool ClusterMatchesAt(const Interface::Table& inTable, const std::vector<Row>& inCluster, int inStartRow)
+        // Rows are a few bytes wide: a plain loop beats calling memcmp for each.
+        bool SameRow(const unsigned char* inTableRow, const Row& inRow)
         {
-            for (size_t row = 0; row < inCluster.size(); ++row)
+            for (size_t column = 0; column < inRow.size(); ++column)
             {
-                const auto table_row = inTable.m_Bytes.begin() + (inStartRow + row) * inTable.m_ColumnCount;
-                if (!std::equal(inCluster[row].begin(), inCluster[row].end(), table_row))
+                if (inTableRow[column] != inRow[column])
                     return false;
             }
             return true;
+        }
+
+        // The first row from which the used rows of the table hold the given rows, or -1.
+        int FindRows(Editor::DataSourceTable& inTable, int inUsedRowCount, const Row* inRows, int inRowCount)
+        {
+            if (inRowCount == 0 || inRowCount > inUsedRowCount)
+                return -1;
+
+            const size_t column_count = static_cast<size_t>(inTable.GetColumnCount());
+            const unsigned char* bytes = &inTable[0];
+            for (int start_row = 0; start_row + inRowCount <= inUsedRowCount; ++start_row)
+            {
+                const unsigned char* table_row = bytes + start_row * column_count;
+                int row = 0;
+                while (row < inRowCount && SameRow(table_row, inRows[row]))
+                {
+                    ++row;
+                    table_row += column_count;
+                }
+                if (row == inRowCount)
+                    return start_row;
+            }
+            return -1;
         }
     }
 
@@ -46,25 +71,26 @@ namespace QMR
 
     int Interface::GetLastUnusedRow(const std::shared_ptr<Editor::DataSourceTable>& inTable) const
     {
-        const int column_count = inTable->GetColumnCount();
-        for (int index = inTable->GetRowCount() * column_count - 1; index >= 0; --index)
-        {
-            if ((*inTable)[index] != 0)
-                return index / column_count + 1;
-        }
-        return 0;
+        const int byte_count = inTable->GetSize();
+        if (byte_count == 0)
+            return 0;
+        // The end of the last byte other than 0, found from the back.
+        const unsigned char* bytes = &(*inTable)[0];
+        const auto is_used = [](unsigned char inByte) { return inByte != 0; };
+        const unsigned char* end = std::find_if(std::make_reverse_iterator(bytes + byte_count), std::make_reverse_iterator(bytes), is_used).base();
+        return end == bytes ? 0 : static_cast<int>(end - bytes - 1) / inTable->GetColumnCount() + 1;
     }
 
     int Interface::GetCount(int inKind) const
     {
         IsTableSupported(inKind, true);
-        return GetLastUnusedRow(GetTableData(inKind).m_Table);
+        return GetLastUnusedRow(m_Tables[inKind].m_Table);
     }
 
     Interface::Table Interface::GetTable(int inKind) const
     {
         IsTableSupported(inKind, true);
-        const TableData table_data = GetTableData(inKind);
+        const TableData& table_data = m_Tables[inKind];
         Editor::DataSourceTable& source = *table_data.m_Table;
 
         Table table;
@@ -72,9 +98,8 @@ namespace QMR
         table.m_ColumnCount = source.GetColumnCount();
         table.m_UsedRowCount = GetLastUnusedRow(table_data.m_Table);
         const int byte_count = table.m_UsedRowCount * table.m_ColumnCount;
-        table.m_Bytes.reserve(byte_count);
-        for (int index = 0; index < byte_count; ++index)
-            table.m_Bytes.push_back(source[index]);
+        if (byte_count > 0)
+            table.m_Bytes.assign(&source[0], &source[0] + byte_count);
         return table;
     }
 
@@ -89,30 +114,43 @@ namespace QMR
         m_CPUMemory->Lock();
         inTableData.m_Table->PushDataToSource();
         m_CPUMemory->Unlock();
+
+        for (int kind = 0; kind < TableKind::Count; ++kind)
+        {
+            if (m_Tables[kind].m_Table == inTableData.m_Table)
+                m_TableChanged[kind] = false;
+        }
+    }
+
+    void Interface::WriteChangedTables(bool inExceptWrapTables)
+    {
+        for (int kind = 0; kind < TableKind::Count; ++kind)
+        {
+            if (m_TableChanged[kind] && !(inExceptWrapTables && m_WrapFormats[kind].m_MarkerColumn >= 0))
+                PushTableToSource(m_Tables[kind]);
+        }
     }
 
     bool Interface::EditTableRow(int inKind, int inRow, std::vector<unsigned char> inBytes)
     {
         IsTableSupported(inKind, true);
-        TableData table_data = GetTableData(inKind);
-        const size_t column_count = table_data.m_ColumnCount;
+        const size_t column_count = m_Tables[inKind].m_ColumnCount;
         QMR_ASSERT(inBytes.size() == column_count);
 
         if (inKind == TableKind::Commands && !IsCommandSupported(inBytes[m_CommandTypeColumn], true))
             return false;
 
-        Editor::DataSourceTable& source = *table_data.m_Table;
+        Editor::DataSourceTable& source = *m_Tables[inKind].m_Table;
         for (size_t column = 0; column < column_count; ++column)
             source[inRow * static_cast<int>(column_count) + static_cast<int>(column)] = inBytes[column];
-
-        PushTableToSource(table_data);
+        m_TableChanged[inKind] = true;
         return true;
     }
 
     bool Interface::EditTableRowText(int inKind, int inRow, const std::string& inText)
     {
         IsTableSupported(inKind, true);
-        const TableData table_data = GetTableData(inKind);
+        const TableData& table_data = m_Tables[inKind];
         if (table_data.m_TextFieldSize == 0)
         {
             std::cerr << "WARNING: The \"" << table_data.m_Name << "\" table in this driver does not have descriptions." << std::endl;
@@ -127,36 +165,42 @@ namespace QMR
 
     int Interface::AppendToTable(int inKind, const std::vector<unsigned char>& inRow)
     {
-        return AppendToTable(inKind, std::vector<Row>{ inRow });
+        return AppendRows(inKind, &inRow, 1);
     }
 
     int Interface::AppendToTable(int inKind, const std::vector<std::vector<unsigned char>>& inCluster)
     {
-        const Table table = GetTable(inKind);
-        const TableData table_data = GetTableData(inKind);
-        for (const Row& row : inCluster)
-            QMR_ASSERT(row.size() == static_cast<size_t>(table.m_ColumnCount));
+        return AppendRows(inKind, inCluster.data(), static_cast<int>(inCluster.size()));
+    }
 
-        const int used_row_count = table.m_UsedRowCount;
-        const int cluster_size = static_cast<int>(inCluster.size());
-        if (cluster_size == 0)
-            return WrittenRowResult(used_row_count);
-
-        for (int start_row = 0; start_row + cluster_size <= used_row_count; ++start_row)
+    int Interface::AppendRows(int inKind, const Row* inRows, int inRowCount)
+    {
+        IsTableSupported(inKind, true);
+        const TableData& table_data = m_Tables[inKind];
+        Editor::DataSourceTable& source = *table_data.m_Table;
+        for (int index = 0; index < inRowCount; ++index)
         {
-            if (ClusterMatchesAt(table, inCluster, start_row))
-                return start_row;
+            const Row& row = inRows[index];
+            QMR_ASSERT(row.size() == static_cast<size_t>(source.GetColumnCount()));
         }
 
-        if (used_row_count + cluster_size > table_data.m_RowCount)
+        const int used_row_count = GetLastUnusedRow(table_data.m_Table);
+        if (inRowCount == 0)
+            return WrittenRowResult(used_row_count);
+
+        const int found_row = FindRows(source, used_row_count, inRows, inRowCount);
+        if (found_row >= 0)
+            return found_row;
+
+        if (used_row_count + inRowCount > table_data.m_RowCount)
         {
             std::cerr << "\nSong is too complex; exceeded the " << table_data.m_RowCount << " rows available in the \"" << table_data.m_Name << "\" table." << std::endl;
             Utility::EndFailedRun();
         }
 
-        for (int row = 0; row < cluster_size; ++row)
+        for (int row = 0; row < inRowCount; ++row)
         {
-            if (!EditTableRow(inKind, used_row_count + row, inCluster[row]))
+            if (!EditTableRow(inKind, used_row_count + row, inRows[row]))
                 return -1;
         }
         return WrittenRowResult(used_row_count);

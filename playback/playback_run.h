@@ -18,6 +18,7 @@ namespace Playback
         std::vector<SidRegisters> m_Frames;          // m_Frames[n]: after the (n + 1)th update
         std::vector<std::uint32_t> m_UpdateCycles;   // per frame; own CPU only
         std::uint64_t m_InitCycles = 0;              // own CPU only
+        std::vector<double> m_Loudness;              // per frame, libsidplayfp with one voice heard only
         std::string m_Failure;                       // why playing stopped early; empty when every frame played
 
         bool Completed() const { return m_Failure.empty(); }

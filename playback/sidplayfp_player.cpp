@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "playback/psid_file.h"
@@ -98,6 +99,14 @@ namespace Playback
                 return {};
             }
 
+            // Only voice inVoice (0 to 2) is heard. The flag of libsidplayfp's mute() mutes the
+            // voice when it is true.
+            void HearOnly(int inVoice)
+            {
+                for (unsigned voice = 0; voice < 3; ++voice)
+                    m_Engine.mute(0, voice, static_cast<int>(voice) != inVoice);
+            }
+
             std::array<std::uint8_t, 32> PlaySliceAndReadRegisters()
             {
                 m_Engine.play(m_Samples.data(), SamplesPerRead);
@@ -106,54 +115,107 @@ namespace Playback
                 return registers;
             }
 
+            // Adds the last slice's samples (full scale 1) and their squares.
+            void AddSlice(double& inSum, double& inSquares) const
+            {
+                for (const short sample : m_Samples)
+                {
+                    inSum += sample / 32768.0;
+                    inSquares += (sample / 32768.0) * (sample / 32768.0);
+                }
+            }
+
         private:
             SidTune m_Tune;
             ReSIDBuilder m_Builder;
             sidplayfp m_Engine;
             std::array<short, SamplesPerRead> m_Samples{};
         };
+
+        // Plays inFrameCount frames; with a voice given, only that voice is heard and the run
+        // records each frame's loudness from the slices that end after its update and before
+        // the next one.
+        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, std::optional<int> inVoice)
+        {
+            PlaybackRun run;
+            const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
+            if (!wrappers)
+            {
+                run.m_Failure = "no room behind the image for the init and update wrappers";
+                return run;
+            }
+            SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
+            run.m_Failure = session.Start();
+            if (!run.Completed())
+                return run;
+            if (inVoice)
+                session.HearOnly(*inVoice);
+
+            // The last frame sounds until the update after it.
+            const std::size_t framesToPlay = inVoice ? inFrameCount + 1 : inFrameCount;
+            struct Sums
+            {
+                double m_Sum = 0.0;
+                double m_Squares = 0.0;
+                unsigned m_Count = 0;
+            };
+            std::vector<Sums> sums;
+            const auto addSlice = [&]() {
+                if (!inVoice || run.m_Frames.empty())
+                    return;
+                sums.resize(run.m_Frames.size());
+                session.AddSlice(sums.back().m_Sum, sums.back().m_Squares);
+                sums.back().m_Count += SamplesPerRead;
+            };
+            unsigned readsWithoutProgress = 0;
+            while (run.m_Frames.size() < framesToPlay)
+            {
+                const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
+                const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
+                const bool between = registers[BusyRegister] == 0;
+                if (between && finished > 1)
+                {
+                    run.m_Failure = "the state after update " + std::to_string(run.m_Frames.size() + 1) + " was never seen";
+                    return run;
+                }
+                if (between && finished == 1)
+                {
+                    SidRegisters frame;
+                    std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
+                    run.m_Frames.push_back(frame);
+                    readsWithoutProgress = 0;
+                    addSlice();
+                    continue;
+                }
+                addSlice();
+                if (++readsWithoutProgress == ReadsWithoutProgressLimit)
+                {
+                    const std::string update = "update " + std::to_string(run.m_Frames.size() + 1);
+                    run.m_Failure = between ? update + " was never called" : update + " did not finish";
+                    return run;
+                }
+            }
+            if (!inVoice)
+                return run;
+            run.m_Frames.pop_back();
+            // The RMS around the frame's mean: the output's slowly settling DC level is no sound.
+            for (std::size_t frame = 0; frame < inFrameCount; ++frame)
+            {
+                const double mean = sums[frame].m_Sum / sums[frame].m_Count;
+                run.m_Loudness.push_back(std::sqrt(std::max(0.0, sums[frame].m_Squares / sums[frame].m_Count - mean * mean)));
+            }
+            return run;
+        }
     }
 
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
     {
-        PlaybackRun run;
-        const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
-        if (!wrappers)
-        {
-            run.m_Failure = "no room behind the image for the init and update wrappers";
-            return run;
-        }
-        SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
-        run.m_Failure = session.Start();
-        if (!run.Completed())
-            return run;
+        return Play(inImage, inEntryPoints, inFrameCount, std::nullopt);
+    }
 
-        unsigned readsWithoutProgress = 0;
-        while (run.m_Frames.size() < inFrameCount)
-        {
-            const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
-            const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
-            const bool between = registers[BusyRegister] == 0;
-            if (between && finished > 1)
-            {
-                run.m_Failure = "the state after update " + std::to_string(run.m_Frames.size() + 1) + " was never seen";
-                return run;
-            }
-            if (between && finished == 1)
-            {
-                SidRegisters frame;
-                std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
-                run.m_Frames.push_back(frame);
-                readsWithoutProgress = 0;
-                continue;
-            }
-            if (++readsWithoutProgress == ReadsWithoutProgressLimit)
-            {
-                const std::string update = "update " + std::to_string(run.m_Frames.size() + 1);
-                run.m_Failure = between ? update + " was never called" : update + " did not finish";
-                return run;
-            }
-        }
-        return run;
+    PlaybackRun PlayVoiceInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, int inVoice)
+    {
+        QMR_ASSERT(inVoice >= 0 && inVoice < 3);
+        return Play(inImage, inEntryPoints, inFrameCount, inVoice);
     }
 }

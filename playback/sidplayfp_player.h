@@ -14,4 +14,9 @@ namespace Playback
     // known to be the one after a given update; its init routine clears the SID registers first
     // and then runs init.
     PlaybackRun PlayInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount);
+
+    // The same with only voice inVoice (0 to 2) heard, the others muted; the run also holds each
+    // frame's loudness (the RMS of the output from its update to the next around its mean,
+    // full scale 1).
+    PlaybackRun PlayVoiceInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, int inVoice);
 }

@@ -9,6 +9,33 @@ namespace Utility
     namespace
     {
         RunEndHook RunEndHookInForce = nullptr;
+
+        // The C++ streams write through C's stdout and stderr, so a failed write shows in both.
+        bool Flushed(std::ostream& inStream, std::FILE* inFile)
+        {
+            inStream.flush();
+            return std::fflush(inFile) == 0 && !std::ferror(inFile) && !inStream.fail();
+        }
+    }
+
+    const char* UnwrittenStream()
+    {
+        const bool output = Flushed(std::cout, stdout);
+        const bool errors = Flushed(std::cerr, stderr);
+        if (!output)
+            return "standard output";
+        return errors ? nullptr : "standard error";
+    }
+
+    ExitStatus WithOutputChecked(ExitStatus inStatus)
+    {
+        if (Flushed(std::cout, stdout))
+            return Flushed(std::cerr, stderr) ? inStatus : ExitStatus::Failure;
+        if (inStatus != ExitStatus::Success)
+            return inStatus;
+        std::cerr << "ERROR: Could not write to standard output.\n";
+        Flushed(std::cerr, stderr);
+        return ExitStatus::Failure;
     }
 
     void SetRunEndHook(RunEndHook inHook)
@@ -18,11 +45,10 @@ namespace Utility
 
     void EndRun(ExitStatus inStatus)
     {
-        std::cout.flush();
-        std::cerr.flush();
         std::fflush(nullptr);
+        const ExitStatus status = WithOutputChecked(inStatus);
         if (RunEndHookInForce != nullptr)
-            RunEndHookInForce(inStatus);
-        std::_Exit(static_cast<int>(inStatus));
+            RunEndHookInForce(status);
+        std::_Exit(static_cast<int>(status));
     }
 }

@@ -165,10 +165,10 @@ namespace
         EXPECT_EQ((*data.m_Table)[0 * 3 + 2], 0xa5);
         EXPECT_EQ((*data.m_Table)[1 * 3 + 0], 0x5a);
 
-        // Each look-up reads afresh into a buffer of its own.
+        // The song keeps one source per table for the whole run: every look-up hands out that one.
         const QMR::Interface::TableData other = setup.Interface().GetTableData(3);
         (*other.m_Table)[0] = 0x77;
-        EXPECT_EQ((*data.m_Table)[0], 0x00);
+        EXPECT_EQ((*data.m_Table)[0], 0x77);
     }
 
     TEST(InterfaceLoad, TheFirstOfTwoTablesWithOneNameServesItsKind)

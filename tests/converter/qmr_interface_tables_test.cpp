@@ -223,11 +223,33 @@ namespace
 
     TEST_F(InterfaceTables, PushTableToSourceWritesAnEditedSourceBack)
     {
+        // The record holds the song's own source of the table for the whole run, so reads see an
+        // edit through it at once; PushTableToSource writes it into memory, from which the song
+        // file is cut. The test driver's tables lie column by column: row 1, column 1 of Pulse is
+        // one column of rows past row 1.
         QMR::Interface::TableData data = Song().GetTableData(PulseKind);
+        EXPECT_EQ(Song().GetTableData(PulseKind).m_Table, data.m_Table);
         (*data.m_Table)[4] = 0x99;
-        EXPECT_EQ(TableBytes(PulseKind), Bytes {});
-        Song().PushTableToSource(data);
         EXPECT_EQ(TableBytes(PulseKind), (Bytes { 0, 0, 0, 0, 0x99, 0 }));
+
+        Song().PushTableToSource(data);
+        const TestSupport::SavedSong song(m_Setup.Save());
+        EXPECT_EQ(song.BytesAt(static_cast<unsigned short>(data.m_Address + data.m_RowCount + 1), 1), Bytes { 0x99 });
+    }
+
+    TEST_F(InterfaceTables, EditsReachTheSongFileBeforeAndAfterTheMusicDataIsPushed)
+    {
+        // Edits stay in the song's table sources; pushing the music data writes them into
+        // memory, and saving writes those made since.
+        const unsigned short wave = Song().GetTableData(WaveKind).m_Address;
+        const int wave_rows = Song().GetTableData(WaveKind).m_RowCount;
+        ASSERT_TRUE(Song().EditTableRow(WaveKind, 0, A));
+        ASSERT_TRUE(Song().PushAllDataToMemory(false));
+        ASSERT_TRUE(Song().EditTableRow(WaveKind, 1, B));
+
+        const TestSupport::SavedSong song(m_Setup.Save());
+        EXPECT_EQ(song.BytesAt(wave, 2), (Bytes { A[0], B[0] }));
+        EXPECT_EQ(song.BytesAt(static_cast<unsigned short>(wave + wave_rows), 2), (Bytes { A[1], B[1] }));
     }
 
     using InterfaceTablesDeathTest = InterfaceTables;
