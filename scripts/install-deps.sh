@@ -12,6 +12,7 @@ packages=(
   libopenmpt-dev
   goattracker
   groff-base
+  clang libclang-rt-14-dev
 )
 
 missing=()
