@@ -51,23 +51,50 @@ namespace Converter
             return true;
         }
 
+        bool IsOneOf(const std::string& inArgument, std::initializer_list<const char*> inNames)
+        {
+            for (const char* name : inNames)
+            {
+                if (inArgument == name)
+                    return true;
+            }
+            return false;
+        }
+
+        // Applies one option to the settings; false when it is malformed (m_Error says why).
         bool ParseOption(const std::string& inOption, CommandLineSettings& ioSettings)
         {
             if (inOption.size() < 2)
+            {
+                ioSettings.m_Error = "ERROR: \"" + inOption + "\" alone is no option.";
                 return false;
+            }
             switch (inOption[1])
             {
             case 'l':
-                return ParseLeftOutChannel(inOption, ioSettings.m_LeftOutChannel);
+                ioSettings.m_HasModOptions = true;
+                if (ParseLeftOutChannel(inOption, ioSettings.m_LeftOutChannel))
+                    return true;
+                ioSettings.m_Error = "ERROR: /l takes a channel number from 1 to 4.";
+                return false;
             case 't':
-                return ParseTransposition(inOption, ioSettings.m_Transposition);
+                ioSettings.m_HasModOptions = true;
+                if (ParseTransposition(inOption, ioSettings.m_Transposition))
+                    return true;
+                ioSettings.m_Error = "ERROR: /t takes a number of half steps from 0 to 128.";
+                return false;
             case 'x':
-                // Only "/x" itself; longer options beginning with x stay ignored.
-                ioSettings.m_Extended = ioSettings.m_Extended || inOption.size() == 2;
-                return true;
+                if (inOption.size() == 2)
+                {
+                    ioSettings.m_Extended = true;
+                    return true;
+                }
+                break;
             default:
-                return true;
+                break;
             }
+            ioSettings.m_Warnings.push_back("WARNING: Unknown option \"" + inOption + "\" ignored.");
+            return true;
         }
     }
 
@@ -76,28 +103,34 @@ namespace Converter
         if (inArguments.empty())
             return CommandLineResult::NoArguments;
 
+        bool optionsEnded = false;
         for (const std::string& argument : inArguments)
         {
-            if (IsOption(argument))
+            if (optionsEnded || !IsOption(argument))
             {
-                if (!ParseOption(argument, outSettings))
-                    return CommandLineResult::Malformed;
+                // An empty argument names no file.
+                if (!argument.empty())
+                    outSettings.m_Names.push_back(argument);
+                continue;
             }
-            else if (outSettings.m_SourceName.empty())
-                outSettings.m_SourceName = argument;
-            else
-                outSettings.m_DestinationName = DestinationNameFor(argument);
+            if (argument == "--")
+                optionsEnded = true;
+            else if (IsOneOf(argument, { "--help", "-h", "/?" }))
+                return CommandLineResult::Help;
+            else if (IsOneOf(argument, { "--version", "-V" }))
+                return CommandLineResult::Version;
+            else if (!ParseOption(argument, outSettings))
+                return CommandLineResult::Malformed;
         }
-
-        if (outSettings.m_SourceName.empty())
-            return CommandLineResult::MissingSource;
-        if (outSettings.m_DestinationName.empty())
-            outSettings.m_DestinationName = DestinationNameFor(outSettings.m_SourceName);
-        return CommandLineResult::Run;
+        return outSettings.m_Names.empty() ? CommandLineResult::MissingSource : CommandLineResult::Run;
     }
 
     std::string DestinationNameFor(const std::string& inName)
     {
-        return inName.substr(0, inName.rfind('.')) + ".qmr";
+        const std::size_t lastElement = inName.rfind('/') == std::string::npos ? 0 : inName.rfind('/') + 1;
+        const std::size_t dot = inName.rfind('.');
+        if (dot == std::string::npos || dot < lastElement)
+            return inName + ".qmr";
+        return inName.substr(0, dot) + ".qmr";
     }
 }

@@ -1,16 +1,11 @@
+#include "converter/batch_run.h"
+#include "converter/build_config.h"
 #include "converter/command_line.h"
-#include "converter/driver_location.h"
-#include "converter/driver_requirements.h"
-#include "converter/misc.h"
-#include "converter/qmr_interface.h"
-#include "converter/source_utils.h"
-#include "foundation/platform/linux/platform_linux.h"
-#include "utils/file_utils.h"
+#include "converter/conversion_plan.h"
+#include "converter/conversion_run.h"
 #include "utils/run_end.h"
 
-#include <exception>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +22,24 @@ namespace
     void PrintUsage()
     {
         std::cout << "  Currently converts from: MOD, SNG\n\n"
-                  << "Usage: QMRConverter [options] <source file> [destination file]\n\n"
+                  << "Usage: QMRConverter [options] <source file> [destination file]\n"
+                  << "       QMRConverter [options] <source file>... <destination folder>\n\n"
                   << "  /l:<number>    Leave out MOD channel <number> (1-4). Default is 4.\n"
                   << "  /t:<number>    Halfstep transpose <number> added to MOD notes. Default is 0.\n"
+                  << "  /x             Extended conversion: follow the jumps, loops and speed changes of a MOD.\n"
+                  << "  --             Take every later argument as a file name.\n"
+                  << "  -h, --help     Print this text.\n"
+                  << "  -V, --version  Print the version.\n"
                   << std::flush;
+    }
+
+    // Ends a command line that asked for the usage text or got it wrong.
+    int UsageEnd(const std::string& inError, Utility::ExitStatus inStatus)
+    {
+        if (!inError.empty())
+            std::cerr << inError << "\n" << std::flush;
+        PrintUsage();
+        return static_cast<int>(Utility::WithOutputChecked(inStatus));
     }
 
     std::vector<std::string> ArgumentsAfterProgramName(int inArgumentCount, char* inArguments[])
@@ -39,55 +48,49 @@ namespace
             return {};
         return std::vector<std::string>(inArguments + 1, inArguments + inArgumentCount);
     }
-
-    [[noreturn]] void Fail(const std::string& inMessage)
-    {
-        std::cerr << inMessage << "\n" << std::flush;
-        Utility::EndFailedRun();
-    }
-
-    std::unique_ptr<Foundation::PlatformLinux> CreatePlatform(int inArgumentCount, char* inArguments[])
-    {
-        try
-        {
-            return std::make_unique<Foundation::PlatformLinux>(inArgumentCount, inArguments);
-        }
-        catch (const std::exception& exception)
-        {
-            Fail(std::string("ERROR: ") + exception.what() + ".");
-        }
-    }
 }
 
 int main(int inArgumentCount, char* inArguments[])
 {
-    PrintBanner();
+    using Converter::CommandLineResult;
+    using Utility::ExitStatus;
 
     Converter::CommandLineSettings settings;
-    const Converter::CommandLineResult parsed = Converter::ParseCommandLine(ArgumentsAfterProgramName(inArgumentCount, inArguments), settings);
-    if (parsed != Converter::CommandLineResult::Run)
+    const CommandLineResult parsed = Converter::ParseCommandLine(ArgumentsAfterProgramName(inArgumentCount, inArguments), settings);
+    if (parsed == CommandLineResult::Version)
     {
-        PrintUsage();
-        return static_cast<int>(parsed == Converter::CommandLineResult::NoArguments ? Utility::ExitStatus::Success : Utility::ExitStatus::Usage);
+        std::cout << "QMRConverter " << Converter::Version << "\n";
+        return static_cast<int>(Utility::WithOutputChecked(ExitStatus::Success));
     }
 
-    const std::unique_ptr<Foundation::PlatformLinux> platform = CreatePlatform(inArgumentCount, inArguments);
-    QMR::Interface songInterface(platform.get());
-    Converter::Misc misc(&songInterface, true);
-    if (!songInterface.LoadFile(Converter::DriverLocation()) || !Converter::DriverRequirements::AreMetBy(songInterface))
+    PrintBanner();
+    for (const std::string& warning : settings.m_Warnings)
+        std::cerr << warning << "\n" << std::flush;
+    switch (parsed)
     {
-        const std::string notFound = Converter::DriverNotFoundReport();
-        Fail(notFound.empty() ? "ERROR: Driver failed to load." : "ERROR: Driver failed to load.\n" + notFound);
+    case CommandLineResult::NoArguments:
+    case CommandLineResult::Help:
+        return UsageEnd({}, ExitStatus::Success);
+    case CommandLineResult::Malformed:
+    case CommandLineResult::MissingSource:
+        return UsageEnd(settings.m_Error, ExitStatus::Usage);
+    case CommandLineResult::Run:
+    case CommandLineResult::Version:
+        break;
     }
-    if (settings.m_Extended)
-        songInterface.AddExtraCommandTypes();
 
-    if (Utility::IsSameFile(settings.m_DestinationName, settings.m_SourceName))
-        Fail("ERROR: The destination file \"" + settings.m_DestinationName + "\" is the source file.");
+    const Converter::ConversionPlan plan = Converter::PlanConversions(settings.m_Names);
+    if (!plan.m_Error.empty())
+        return UsageEnd(plan.m_Error, ExitStatus::Usage);
 
-    Converter::SourceUtils dispatcher(&songInterface, &misc);
-    dispatcher.LoadFile(settings.m_SourceName);
-    dispatcher.Convert(settings.m_LeftOutChannel, settings.m_Transposition, settings.m_Extended);
-    dispatcher.SaveFile(settings.m_DestinationName);
-    return static_cast<int>(Utility::ExitStatus::Success);
+    const auto convert = [&](const Converter::Conversion& inConversion) {
+        Converter::RunConversion(inConversion, settings, inArgumentCount, inArguments);
+    };
+    if (!plan.m_IsBatch)
+    {
+        convert(plan.m_Conversions.front());
+        return static_cast<int>(Utility::WithOutputChecked(ExitStatus::Success));
+    }
+    const bool allConverted = Converter::RunBatch(plan.m_Conversions, convert);
+    return static_cast<int>(Utility::WithOutputChecked(allConverted ? ExitStatus::Success : ExitStatus::Failure));
 }

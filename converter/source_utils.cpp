@@ -6,6 +6,7 @@
 #include "utils/file_utils.h"
 #include "utils/run_end.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -53,7 +54,7 @@ namespace Converter
         return m_SourceType;
     }
 
-    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition, bool inExtended)
+    bool SourceUtils::Convert(int inLeftOutChannel, int inTransposition, bool inExtended, bool inModOptionsGiven)
     {
         if (!m_IsIdentified)
             Identify();
@@ -67,6 +68,8 @@ namespace Converter
             return true;
         case SourceType::Sng:
             ReportFormat("  SNG format from GoatTracker 2 detected.\n");
+            if (inModOptionsGiven)
+                ReportFormat("NOTE: /l and /t apply to MOD modules only.\n");
             m_SngConverter = std::make_unique<SourceSng>(m_Interface, m_Misc, m_SourceData, static_cast<std::size_t>(m_SourceSize));
             m_SngConverter->Convert(inTransposition, inExtended);
             return true;
@@ -79,9 +82,20 @@ namespace Converter
 
     void SourceUtils::SaveFile(const std::string& inFileName)
     {
+        // A run whose messages went missing (a stream on a full disk) fails before it saves.
+        if (const char* unwritten = Utility::UnwrittenStream())
+        {
+            std::cerr << "\nERROR: Could not write to " << unwritten << "; \"" << inFileName << "\" is not saved.\n" << std::flush;
+            Utility::EndFailedRun();
+        }
+        errno = 0;
         if (!m_Interface->SaveFile(inFileName))
         {
-            std::cerr << "\nERROR: Could not save \"" << inFileName << "\" file.\n" << std::flush;
+            const int reason = errno;
+            std::cerr << "\nERROR: Could not save \"" << inFileName << "\" file.\n";
+            if (reason != 0)
+                std::cerr << "Reason: " << std::strerror(reason) << ".\n";
+            std::cerr << std::flush;
             Utility::EndFailedRun();
         }
         std::cout << "\nSaved \"" << inFileName << "\" file.\n" << std::flush;

@@ -37,10 +37,12 @@ namespace Converter
         // Identifies the loaded source; a source matching no format keeps the type it had.
         SourceType Identify();
         // Reports the identified format and runs its converter, with the extended conversion
-        // when inExtended is set; ends the run for an unidentified source.
-        bool Convert(int inLeftOutChannel, int inTransposition, bool inExtended);
+        // when inExtended is set; ends the run for an unidentified source. inModOptionsGiven
+        // (/l or /t was given) makes a GoatTracker 2 song note that they do not apply to it.
+        bool Convert(int inLeftOutChannel, int inTransposition, bool inExtended, bool inModOptionsGiven = false);
         // Saves the song file through the song interface and reports it; ends the run when
-        // it cannot be saved.
+        // it cannot be saved (with the system's reason), or when the output so far could not
+        // be written, in which case nothing is saved.
         void SaveFile(const std::string& inFileName);
 
         // The format that the magic bytes of a whole source file name. A MOD tag at offset

@@ -55,6 +55,7 @@ FLAG_VIBRATO_READY      = $04           ; TrackVibratoStep holds the step of the
 
 ; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
+INSTRUMENT_LEGATO       = $20
 INSTRUMENT_OSC_RESET    = $10
         !if INSTRUMENT_OSC_RESET != FLAG_TEST_FRAME {
                 !error "a note of an instrument with oscillator reset sets FLAG_TEST_FRAME from its flag"
@@ -103,8 +104,7 @@ Init
         sta TrackGateMask,x
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
-        jsr NextSequence
-        jsr DecodeEvent
+        jsr NextSequence                ; and its first event
         bcs +
         jsr PrepareVibrato
 +       dex
@@ -232,11 +232,13 @@ NextTempo
         rts
 
 ; ---------------------------------------------------------------------------------------------
-        !zone NextEvent
-; Points SequencePointer and Y at the track's next packed event, moving through the order list
-; when the sequence has ended. Carry set when the track has no event (its order list ended).
-; X = track.
-NextEvent
+        !zone DecodeEvent
+; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
+; into its Event variables and moves the cursor behind it, moving through the order list when
+; the sequence has ended. Carry set when the track has no event (its order list ended). The
+; hard restart look-ahead decodes the event a frame or two before its row, which also spreads
+; the work of a row over the frames before it.
+DecodeEvent
         lda TrackFlags,x
         bmi .none
         ldy TrackSequenceIndex,x
@@ -251,7 +253,8 @@ NextEvent
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
 
-; Reads the order list on to the next sequence (SearchBudget set by the caller).
+; Reads the order list on to the next sequence and decodes its first event (SearchBudget set by
+; the caller).
 NextSequence
         lda OrderListPointersLow,x
         sta OrderListPointer
@@ -302,20 +305,7 @@ NextSequence
         dec SearchBudget
         bne NextSequence
         beq .end
-.found
-        clc
-        rts
-
-; ---------------------------------------------------------------------------------------------
-        !zone DecodeEvent
-; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
-; into its Event variables and moves the cursor behind it. Carry set when the track has
-; ended. The hard restart look-ahead decodes the event a frame or two before its row, which
-; also spreads the work of a row over the frames before it.
-DecodeEvent
-        jsr NextEvent
-        bcs .return
-        lda (SequencePointer),y
+.found                                  ; A = the event's first byte
         sta EventCommand,x
         cmp #COMMAND_BYTE
         bcc +
@@ -713,7 +703,8 @@ TempoCommand
 
         !zone HardRestartLookAhead
 ; Two frames before a row: when track X's next row starts an untied note of an instrument with
-; the hard restart flag, the gate goes off and the HR row's AD/SR are written.
+; the hard restart flag, the HR row's AD/SR are written and the gate goes off, unless the
+; instrument plays legato.
 HardRestartLookAhead
         lda TrackTickCounter,x
         bne .return
@@ -734,14 +725,17 @@ HardRestartLookAhead
         beq .return
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
+        and #INSTRUMENT_LEGATO
+        bne +                           ; legato: the gate stays on into the note
+        lda #GATE_OFF
+        sta TrackGateMask,x
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
         and #HR_ROWS - 1
         tay
         lda HardRestartAD,y
         sta TrackAD,x
         lda HardRestartSR,y
         sta TrackSR,x
-        lda #GATE_OFF
-        sta TrackGateMask,x
 .return
         rts
 
@@ -762,22 +756,31 @@ TrackFrame
         lda #TEST_AND_GATE
         sta TrackWaveform,x
         jmp TrackFramePulse
+.keepWaveform                           ; waveform $00 keeps the one playing; the row
+        lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
+        bne .note
+        beq .nextWaveRow
 .wave
         ldy TrackWaveRow,x
         lda WaveControl,y
+        beq .keepWaveform
         cmp #JUMP_ROW
-        bne +
+        bne .row
         lda WaveNote,y
         tay
         lda WaveControl,y
+        beq .keepWaveform
         cmp #JUMP_ROW
         beq TrackFramePulse                      ; a jump onto a jump row halts the program
-+       sta TrackWaveform,x
+.row
+        sta TrackWaveform,x
         lda WaveNote,y
+.note
         cmp #$80
-        beq +
+        beq .nextWaveRow
         sta TrackWaveNote,x
-+       iny
+.nextWaveRow
+        iny
         tya
         sta TrackWaveRow,x
 

@@ -121,11 +121,16 @@ namespace Utility
         const bool written = fchmod(descriptor, mode) == 0
             && WriteAll(descriptor, static_cast<const unsigned char*>(inData), inDataSize)
             && fsync(descriptor) == 0;
-        const bool closed = close(descriptor) == 0;
-        if (written && closed && std::rename(temporaryName.data(), destination.c_str()) == 0)
+        int reason = written ? 0 : errno;
+        if (close(descriptor) != 0 && reason == 0)
+            reason = errno;
+        if (reason == 0 && std::rename(temporaryName.data(), destination.c_str()) == 0)
             return true;
+        if (reason == 0)
+            reason = errno;
 
         unlink(temporaryName.data());
+        errno = reason;
         return false;
     }
 

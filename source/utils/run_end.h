@@ -15,4 +15,12 @@ namespace Utility
 
     // Ends a run after its failure message ("ERROR: ...", "Song is too complex ...") has been written.
     [[noreturn]] inline void EndFailedRun() { EndRun(ExitStatus::Failure); }
+
+    // Flushes both streams; the name of the first whose writes failed ("standard output" or
+    // "standard error"), or null when everything written so far arrived.
+    const char* UnwrittenStream();
+
+    // The status to end with: a run whose output could not be written has failed (said on
+    // standard error when that still works and no other failure was reported).
+    ExitStatus WithOutputChecked(ExitStatus inStatus);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/command_line.h"
+#include "converter/conversion_plan.h"
 
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@ namespace
 {
     using Converter::CommandLineResult;
 
+    // Cases follow the tool's documented command line (README and man page).
     struct CommandLineCase
     {
         std::vector<std::string> m_Arguments;
@@ -19,6 +21,7 @@ namespace
         int m_LeftOutChannel = 4;
         int m_Transposition = 0;
         bool m_Extended = false;
+        std::vector<std::string> m_Ignored = {};    // the options warned about, in order
     };
 
     void PrintTo(const CommandLineCase& inCase, std::ostream* inStream)
@@ -27,37 +30,53 @@ namespace
             *inStream << "[" << argument << "]";
     }
 
+    std::vector<std::string> WarningsFor(const std::vector<std::string>& inIgnored)
+    {
+        std::vector<std::string> warnings;
+        for (const std::string& option : inIgnored)
+            warnings.push_back("WARNING: Unknown option \"" + option + "\" ignored.");
+        return warnings;
+    }
+
     class CommandLineTest : public testing::TestWithParam<CommandLineCase>
     {
     };
 
+    // None of the names is a folder here; folders are the planning tests' matter.
     TEST_P(CommandLineTest, ParsesOptionsAndNames)
     {
         const CommandLineCase& testCase = GetParam();
         Converter::CommandLineSettings settings;
         ASSERT_EQ(Converter::ParseCommandLine(testCase.m_Arguments, settings), testCase.m_Result);
+        EXPECT_EQ(settings.m_Warnings, WarningsFor(testCase.m_Ignored));
         if (testCase.m_Result != CommandLineResult::Run)
             return;
-        EXPECT_EQ(settings.m_SourceName, testCase.m_Source);
-        EXPECT_EQ(settings.m_DestinationName, testCase.m_Destination);
+        const Converter::ConversionPlan plan = Converter::PlanConversions(settings.m_Names, [](const std::string&) { return false; });
+        ASSERT_EQ(plan.m_Conversions.size(), 1u) << plan.m_Error;
+        EXPECT_EQ(plan.m_Conversions[0].m_Source, testCase.m_Source);
+        EXPECT_EQ(plan.m_Conversions[0].m_Destination, testCase.m_Destination);
         EXPECT_EQ(settings.m_LeftOutChannel, testCase.m_LeftOutChannel);
         EXPECT_EQ(settings.m_Transposition, testCase.m_Transposition);
         EXPECT_EQ(settings.m_Extended, testCase.m_Extended);
     }
 
+    // The extension rule looks at the last path element only, so a dot in a folder name
+    // neither moves the song file nor renames it.
     INSTANTIATE_TEST_SUITE_P(Names, CommandLineTest,
         testing::Values(
             CommandLineCase { {}, CommandLineResult::NoArguments },
             CommandLineCase { { "song.mod" }, CommandLineResult::Run, "song.mod", "song.qmr" },
             CommandLineCase { { "song.mod", "out.prg" }, CommandLineResult::Run, "song.mod", "out.qmr" },
             CommandLineCase { { "song.mod", "out" }, CommandLineResult::Run, "song.mod", "out.qmr" },
-            CommandLineCase { { "song.mod", "a.x", "b.y" }, CommandLineResult::Run, "song.mod", "b.qmr" },
             CommandLineCase { { "song.mod", "out.qmr" }, CommandLineResult::Run, "song.mod", "out.qmr" },
             CommandLineCase { { "tune" }, CommandLineResult::Run, "tune", "tune.qmr" },
-            CommandLineCase { { "../songs/tune" }, CommandLineResult::Run, "../songs/tune", "..qmr" },
-            CommandLineCase { { "dir.old/tune" }, CommandLineResult::Run, "dir.old/tune", "dir.qmr" },
+            CommandLineCase { { "../songs/tune" }, CommandLineResult::Run, "../songs/tune", "../songs/tune.qmr" },
+            CommandLineCase { { "../tune" }, CommandLineResult::Run, "../tune", "../tune.qmr" },
+            CommandLineCase { { "my.dir/tune" }, CommandLineResult::Run, "my.dir/tune", "my.dir/tune.qmr" },
+            CommandLineCase { { "a.b/c.d.mod" }, CommandLineResult::Run, "a.b/c.d.mod", "a.b/c.d.qmr" },
             CommandLineCase { { "a.tar.mod" }, CommandLineResult::Run, "a.tar.mod", "a.tar.qmr" },
-            CommandLineCase { { "", "song.mod" }, CommandLineResult::Run, "song.mod", "song.qmr" }));
+            CommandLineCase { { "song.mod", "my.dir/out" }, CommandLineResult::Run, "song.mod", "my.dir/out.qmr" },
+            CommandLineCase { { "", "song.mod", "" }, CommandLineResult::Run, "song.mod", "song.qmr" }));
 
     // Absolute paths: a "/" with a further "/" behind it starts a name, not an option.
     INSTANTIATE_TEST_SUITE_P(AbsolutePaths, CommandLineTest,
@@ -66,10 +85,10 @@ namespace
             CommandLineCase { { "/tmp/a.mod" }, CommandLineResult::Run, "/tmp/a.mod", "/tmp/a.qmr" },
             CommandLineCase { { "a.mod", "/songs/out.qmr" }, CommandLineResult::Run, "a.mod", "/songs/out.qmr" },
             CommandLineCase { { "/t:12/x.mod" }, CommandLineResult::Run, "/t:12/x.mod", "/t:12/x.qmr" },
-            CommandLineCase { { "/home.d/u/tune" }, CommandLineResult::Run, "/home.d/u/tune", "/home.qmr" },
+            CommandLineCase { { "/home.d/u/tune" }, CommandLineResult::Run, "/home.d/u/tune", "/home.d/u/tune.qmr" },
             CommandLineCase { { "//x" }, CommandLineResult::Run, "//x", "//x.qmr" },
-            CommandLineCase { { "-home/u/a.mod" }, CommandLineResult::MissingSource },
-            CommandLineCase { { "/home" }, CommandLineResult::MissingSource },
+            CommandLineCase { { "-home/u/a.mod" }, CommandLineResult::MissingSource, {}, {}, 4, 0, false, { "-home/u/a.mod" } },
+            CommandLineCase { { "/home" }, CommandLineResult::MissingSource, {}, {}, 4, 0, false, { "/home" } },
             CommandLineCase { { "/" }, CommandLineResult::Malformed }));
 
     INSTANTIATE_TEST_SUITE_P(LeftOutChannel, CommandLineTest,
@@ -79,6 +98,7 @@ namespace
             CommandLineCase { { "a.mod", "/l:2" }, CommandLineResult::Run, "a.mod", "a.qmr", 2 },
             CommandLineCase { { "/l:1", "/l:3", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 3 },
             CommandLineCase { { "/l:2" }, CommandLineResult::MissingSource },
+            CommandLineCase { { "/L:2", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "/L:2" } },
             CommandLineCase { { "/l:0", "a.mod" }, CommandLineResult::Malformed },
             CommandLineCase { { "/l:5", "a.mod" }, CommandLineResult::Malformed },
             CommandLineCase { { "/l:12", "a.mod" }, CommandLineResult::Malformed },
@@ -104,17 +124,44 @@ namespace
             CommandLineCase { { "/t", "a.mod" }, CommandLineResult::Malformed },
             CommandLineCase { { "/tx12", "a.mod" }, CommandLineResult::Malformed }));
 
+    // Unknown options are ignored with a warning each, also those seen before a malformed one.
     INSTANTIATE_TEST_SUITE_P(OtherOptions, CommandLineTest,
         testing::Values(
             CommandLineCase { { "-" }, CommandLineResult::Malformed },
             CommandLineCase { { "-", "a.mod" }, CommandLineResult::Malformed },
-            CommandLineCase { { "--", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr" },
-            CommandLineCase { { "/y", "a.mod", "/L:1" }, CommandLineResult::Run, "a.mod", "a.qmr" },
+            CommandLineCase { { "/y", "a.mod", "/L:1" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "/y", "/L:1" } },
+            CommandLineCase { { "--frobnicate", "-v", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "--frobnicate", "-v" } },
+            CommandLineCase { { "-help", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "-help" } },
+            CommandLineCase { { "/q", "/t:999", "/w", "song.mod" }, CommandLineResult::Malformed, {}, {}, 4, 0, false, { "/q" } },
             CommandLineCase { { "/t:999", "song.mod" }, CommandLineResult::Malformed },
             CommandLineCase { { "song.mod", "/t:999", "/l:2" }, CommandLineResult::Malformed }));
 
+    // "--" ends the options: what follows is a name, even "-dash.mod", "--help" or "--".
+    INSTANTIATE_TEST_SUITE_P(EndOfOptions, CommandLineTest,
+        testing::Values(
+            CommandLineCase { { "--", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr" },
+            CommandLineCase { { "--", "-dash.mod" }, CommandLineResult::Run, "-dash.mod", "-dash.qmr" },
+            CommandLineCase { { "/l:2", "--", "-dash.mod", "/t:7" }, CommandLineResult::Run, "-dash.mod", "/t:7.qmr", 2 },
+            CommandLineCase { { "--", "--help" }, CommandLineResult::Run, "--help", "--help.qmr" },
+            CommandLineCase { { "--", "--", "/x" }, CommandLineResult::Run, "--", "/x.qmr" },
+            CommandLineCase { { "--", "/l:9" }, CommandLineResult::Run, "/l:9", "/l:9.qmr" },
+            CommandLineCase { { "--" }, CommandLineResult::MissingSource },
+            CommandLineCase { { "--", "/t:7" }, CommandLineResult::Run, "/t:7", "/t:7.qmr" }));
+
+    // Help and version act where they stand; a malformed option before them wins.
+    INSTANTIATE_TEST_SUITE_P(HelpAndVersion, CommandLineTest,
+        testing::Values(
+            CommandLineCase { { "--help" }, CommandLineResult::Help },
+            CommandLineCase { { "-h" }, CommandLineResult::Help },
+            CommandLineCase { { "/?" }, CommandLineResult::Help },
+            CommandLineCase { { "a.mod", "-h", "/l:9" }, CommandLineResult::Help },
+            CommandLineCase { { "--version" }, CommandLineResult::Version },
+            CommandLineCase { { "-V", "a.mod" }, CommandLineResult::Version },
+            CommandLineCase { { "/l:9", "--help" }, CommandLineResult::Malformed },
+            CommandLineCase { { "-H" }, CommandLineResult::MissingSource, {}, {}, 4, 0, false, { "-H" } }));
+
     // The extended conversion: "/x" or "-x" exactly, before or after the names, with the other
-    // options; a longer option beginning with x is ignored as other unknown options are.
+    // options; a longer option beginning with x is an unknown option.
     INSTANTIATE_TEST_SUITE_P(Extended, CommandLineTest,
         testing::Values(
             CommandLineCase { { "/x", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, true },
@@ -122,15 +169,70 @@ namespace
             CommandLineCase { { "a.mod", "b", "/x" }, CommandLineResult::Run, "a.mod", "b.qmr", 4, 0, true },
             CommandLineCase { { "/l:2", "-x", "/t:3", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 2, 3, true },
             CommandLineCase { { "/x", "/x", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, true },
-            CommandLineCase { { "/xy", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false },
-            CommandLineCase { { "/X", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false },
+            CommandLineCase { { "/xy", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "/xy" } },
+            CommandLineCase { { "/X", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "/X" } },
             CommandLineCase { { "/x" }, CommandLineResult::MissingSource }));
 
-    TEST(DestinationNameFor, ReplacesTheTextFromTheLastDot)
+    struct MalformedCase
     {
-        EXPECT_EQ(Converter::DestinationNameFor("a.b.c"), "a.b.qmr");
-        EXPECT_EQ(Converter::DestinationNameFor(".mod"), ".qmr");
-        EXPECT_EQ(Converter::DestinationNameFor("tune."), "tune.qmr");
-        EXPECT_EQ(Converter::DestinationNameFor("tune"), "tune.qmr");
+        std::vector<std::string> m_Arguments;
+        std::string m_Error;
+    };
+
+    // A malformed option says what is wrong with it.
+    TEST(CommandLine, MalformedOptionSaysWhatIsWrong)
+    {
+        const std::string channel = "ERROR: /l takes a channel number from 1 to 4.";
+        const std::string halfSteps = "ERROR: /t takes a number of half steps from 0 to 128.";
+        const MalformedCase cases[] = {
+            { { "/l:5", "a.mod" }, channel },
+            { { "-l", "a.mod" }, channel },
+            { { "/l:12" }, channel },
+            { { "/t:999", "a.mod" }, halfSteps },
+            { { "a.mod", "-t:-1" }, halfSteps },
+            { { "/t" }, halfSteps },
+            { { "-" }, "ERROR: \"-\" alone is no option." },
+            { { "/" }, "ERROR: \"/\" alone is no option." },
+        };
+        for (const MalformedCase& testCase : cases)
+        {
+            Converter::CommandLineSettings settings;
+            EXPECT_EQ(Converter::ParseCommandLine(testCase.m_Arguments, settings), CommandLineResult::Malformed) << testCase.m_Arguments[0];
+            EXPECT_EQ(settings.m_Error, testCase.m_Error) << testCase.m_Arguments[0];
+        }
+    }
+
+    // Whether /l or /t was given at all decides the note for songs they do not apply to.
+    TEST(CommandLine, RemembersWhetherModOptionsWereGiven)
+    {
+        const std::pair<std::vector<std::string>, bool> cases[] = {
+            { { "a.sng" }, false },
+            { { "/x", "-q", "a.sng" }, false },
+            { { "/l:4", "a.sng" }, true },
+            { { "a.sng", "-t:0" }, true },
+        };
+        for (const auto& [arguments, given] : cases)
+        {
+            Converter::CommandLineSettings settings;
+            ASSERT_EQ(Converter::ParseCommandLine(arguments, settings), CommandLineResult::Run);
+            EXPECT_EQ(settings.m_HasModOptions, given) << arguments[0];
+        }
+    }
+
+    TEST(DestinationNameFor, ReplacesTheExtensionOfTheLastPathElement)
+    {
+        const std::pair<const char*, const char*> cases[] = {
+            { "a.b.c", "a.b.qmr" },
+            { ".mod", ".qmr" },
+            { "dir/.mod", "dir/.qmr" },
+            { "tune.", "tune.qmr" },
+            { "tune", "tune.qmr" },
+            { "my.dir/tune", "my.dir/tune.qmr" },
+            { "../tune", "../tune.qmr" },
+            { "a.b/c.d.mod", "a.b/c.d.qmr" },
+            { "/x.y/z.w/song", "/x.y/z.w/song.qmr" },
+        };
+        for (const auto& [name, destination] : cases)
+            EXPECT_EQ(Converter::DestinationNameFor(name), destination) << name;
     }
 }

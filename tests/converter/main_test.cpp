@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/converter_run.h"
 #include "support/mod_builder.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
@@ -10,43 +11,28 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
     namespace fs = std::filesystem;
     using Bytes = std::vector<unsigned char>;
+    using TestSupport::AfterBanner;
+    using TestSupport::ConverterRun;
+    using TestSupport::EndsWith;
+    using TestSupport::ShippedDriver;
+    using TestSupport::SmallModule;
 
-    const std::string BannerTail = "Converts other source files to QMR for use by Quenmar.\n\n";
     const std::string Usage =
         "  Currently converts from: MOD, SNG\n\n"
-        "Usage: QMRConverter [options] <source file> [destination file]\n\n"
+        "Usage: QMRConverter [options] <source file> [destination file]\n"
+        "       QMRConverter [options] <source file>... <destination folder>\n\n"
         "  /l:<number>    Leave out MOD channel <number> (1-4). Default is 4.\n"
-        "  /t:<number>    Halfstep transpose <number> added to MOD notes. Default is 0.\n";
-
-    // Whether a line reads "QMRConverter by Morvath - build Mmm dd yyyy.\n", the day's first
-    // digit a space or 1 to 3.
-    bool IsBannerFirstLine(const std::string& inLine)
-    {
-        static const std::string Start = "QMRConverter by Morvath - build ";
-        static const char* const Months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-        if (inLine.size() != Start.size() + 13 || inLine.compare(0, Start.size(), Start) != 0)
-            return false;
-        const std::string date = inLine.substr(Start.size());
-        const auto digits = [&date](std::size_t inFirst, std::size_t inCount) {
-            return std::all_of(date.begin() + inFirst, date.begin() + inFirst + inCount, [](char inChar) { return inChar >= '0' && inChar <= '9'; });
-        };
-        const bool known_month = std::any_of(std::begin(Months), std::end(Months), [&date](const char* inMonth) { return date.compare(0, 3, inMonth) == 0; });
-        return known_month && date[3] == ' ' && (date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) && digits(5, 1) && date[6] == ' '
-            && digits(7, 4) && date.compare(11, 2, ".\n") == 0;
-    }
-
-    // Splits the banner off the output: its first line must name a build date as "Mmm dd yyyy".
-    std::string AfterBanner(const std::string& inOutput)
-    {
-        const std::string prefix = inOutput.substr(0, std::min<std::size_t>(inOutput.size(), 45));
-        if (!IsBannerFirstLine(prefix) || inOutput.compare(45, BannerTail.size(), BannerTail) != 0)
-            return "<no banner in: " + inOutput + ">";
-        return inOutput.substr(45 + BannerTail.size());
-    }
+        "  /t:<number>    Halfstep transpose <number> added to MOD notes. Default is 0.\n"
+        "  /x             Extended conversion: follow the jumps, loops and speed changes of a MOD.\n"
+        "  --             Take every later argument as a file name.\n"
+        "  -h, --help     Print this text.\n"
+        "  -V, --version  Print the version.\n";
 
     Bytes SourceWith(std::size_t inSize, const std::string& inHeader, const std::string& inTag = {})
     {
@@ -56,43 +42,11 @@ namespace
         return bytes;
     }
 
-    // A working directory for one run of the tool, holding the driver when the build has one.
-    class ConverterRun : public testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            for (const std::string base : { QMR_SOURCE_DIR, QMR_BINARY_DIR })
-            {
-                const fs::path driver = base + "/drivers/qmrdriver11_00.prg";
-                if (!fs::is_regular_file(driver))
-                    continue;
-                fs::create_directories(m_Work.PathOf("drivers"));
-                fs::copy_file(driver, m_Work.PathOf("drivers/qmrdriver11_00.prg"));
-                break;
-            }
-        }
-
-        TestSupport::ProgramOutcome Run(const std::vector<std::string>& inArguments) const
-        {
-            return TestSupport::RunProgram(QMR_CONVERTER_PATH, inArguments, m_Work.GetPath());
-        }
-
-        // The entries of the working directory other than the driver.
-        std::vector<std::string> Files() const
-        {
-            std::vector<std::string> names = m_Work.ListNames();
-            names.erase(std::remove(names.begin(), names.end(), "drivers"), names.end());
-            return names;
-        }
-
-        TestSupport::TempDirectory m_Work;
-    };
-
     struct UsageCase
     {
         std::vector<std::string> m_Arguments;
         int m_ExitStatus;
+        std::string m_Errors = {};
     };
 
     void PrintTo(const UsageCase& inCase, std::ostream* inStream)
@@ -106,32 +60,52 @@ namespace
     };
 
     // The usage text alone, with nothing read or written: status 0 when it was all that was
-    // asked for, 2 when the command line was at fault.
+    // asked for, 2 when the command line was at fault, which standard error then explains.
     TEST_P(UsageTest, PrintsBannerAndUsageOnly)
     {
         m_Work.WriteFile("song.mod", SourceWith(1084, "", "M.K."));
         const TestSupport::ProgramOutcome outcome = Run(GetParam().m_Arguments);
         EXPECT_EQ(AfterBanner(outcome.m_Output), Usage);
-        EXPECT_EQ(outcome.m_Errors, "");
+        EXPECT_EQ(outcome.m_Errors, GetParam().m_Errors);
         EXPECT_EQ(outcome.m_ExitStatus, GetParam().m_ExitStatus);
         EXPECT_EQ(Files(), std::vector<std::string> { "song.mod" });
     }
 
+    const std::string ChannelError = "ERROR: /l takes a channel number from 1 to 4.\n";
+    const std::string HalfStepError = "ERROR: /t takes a number of half steps from 0 to 128.\n";
+
     INSTANTIATE_TEST_SUITE_P(CommandLines, UsageTest,
         testing::Values(
             UsageCase { {}, 0 },
+            UsageCase { { "--help" }, 0 },
+            UsageCase { { "-h", "song.mod" }, 0 },
+            UsageCase { { "song.mod", "/?" }, 0 },
             UsageCase { { "/l:2" }, 2 },
             UsageCase { { "/x" }, 2 },
-            UsageCase { { "--", "/t:7" }, 2 },
-            UsageCase { { "/home" }, 2 },
-            UsageCase { { "-" }, 2 },
-            UsageCase { { "-", "song.mod" }, 2 },
-            UsageCase { { "/l:5", "song.mod" }, 2 },
-            UsageCase { { "song.mod", "/l4x" }, 2 },
-            UsageCase { { "/t:abc", "song.mod" }, 2 },
-            UsageCase { { "/t:-1", "song.mod" }, 2 },
-            UsageCase { { "/t:999", "song.mod" }, 2 },
-            UsageCase { { "/t:1234", "song.mod" }, 2 }));
+            UsageCase { { "--" }, 2 },
+            UsageCase { { "/home" }, 2, "WARNING: Unknown option \"/home\" ignored.\n" },
+            UsageCase { { "-v", "/L:2" }, 2, "WARNING: Unknown option \"-v\" ignored.\nWARNING: Unknown option \"/L:2\" ignored.\n" },
+            UsageCase { { "-" }, 2, "ERROR: \"-\" alone is no option.\n" },
+            UsageCase { { "-", "song.mod" }, 2, "ERROR: \"-\" alone is no option.\n" },
+            UsageCase { { "/l:5", "song.mod" }, 2, ChannelError },
+            UsageCase { { "song.mod", "/l4x" }, 2, ChannelError },
+            UsageCase { { "/t:abc", "song.mod" }, 2, HalfStepError },
+            UsageCase { { "/t:-1", "song.mod" }, 2, HalfStepError },
+            UsageCase { { "/t:999", "song.mod" }, 2, HalfStepError },
+            UsageCase { { "/t:1234", "song.mod" }, 2, HalfStepError },
+            UsageCase { { "song.mod", "a.x", "b.y" }, 2, "ERROR: Several source files need a destination folder as the last name.\n" }));
+
+    // The version alone, in the form "QMRConverter <version>", without the banner.
+    TEST_F(ConverterRun, PrintsTheVersion)
+    {
+        for (const std::string option : { "--version", "-V" })
+        {
+            const TestSupport::ProgramOutcome outcome = Run({ option, "song.mod" });
+            EXPECT_EQ(outcome.m_Output, "QMRConverter " QMR_VERSION "\n") << option;
+            EXPECT_EQ(outcome.m_Errors, "") << option;
+            EXPECT_EQ(outcome.m_ExitStatus, 0) << option;
+        }
+    }
 
     struct FailureCase
     {
@@ -255,19 +229,6 @@ namespace
             DetectionCase { "SongWithOptions", SourceWith(1084, "GTS3", "4CHN"), { "/l:1", "/t:+7" }, "  SNG format from GoatTracker 2 detected.\n" }),
         [](const testing::TestParamInfo<DetectionCase>& inInfo) { return std::string(inInfo.param.m_Name); });
 
-    bool EndsWith(const std::string& inText, const std::string& inEnd)
-    {
-        return inText.size() >= inEnd.size() && inText.compare(inText.size() - inEnd.size(), inEnd.size(), inEnd) == 0;
-    }
-
-    const std::string ShippedDriver = std::string(QMR_SOURCE_DIR) + "/drivers/qmrdriver11_00.prg";
-
-    // A small module that converts: one note on the first channel.
-    Bytes SmallModule()
-    {
-        return TestSupport::ModBuilder().SetNote(0, 0, 0, 13, 1).Build();
-    }
-
     struct DestinationCase
     {
         std::vector<std::string> m_Arguments;
@@ -325,32 +286,78 @@ namespace
         EXPECT_EQ(found, expected);
     }
 
+    // The extension rule applies to the last path element; an existing folder, or a name
+    // ending with "/", receives the song file under the source's own name.
     INSTANTIATE_TEST_SUITE_P(CommandLines, DestinationTest,
         testing::Values(
             DestinationCase { { "../../song.mod" }, "../../song.qmr" },
             DestinationCase { { "../../song.mod", "out.prg" }, "out.qmr" },
             DestinationCase { { "../../song.mod", "out" }, "out.qmr" },
-            DestinationCase { { "../../song.mod", "a.x", "b.y" }, "b.qmr" },
             DestinationCase { { "/l:2", "-t:12", "../../song.mod", "/x", "c.qmr" }, "c.qmr" },
-            DestinationCase { { "../../tune" }, "../..qmr" },
-            DestinationCase { { "../songs/tune" }, "..qmr" },
+            DestinationCase { { "../../tune" }, "../../tune.qmr" },
+            DestinationCase { { "../songs/tune" }, "../songs/tune.qmr" },
             DestinationCase { { "@tune" }, "@tune.qmr" },
-            DestinationCase { { "@dir.old/tune" }, "@dir.qmr" },
-            DestinationCase { { "@song.mod", "@sub/out.qmr" }, "@sub/out.qmr" }));
+            DestinationCase { { "@dir.old/tune" }, "@dir.old/tune.qmr" },
+            DestinationCase { { "@song.mod", "@sub/out.qmr" }, "@sub/out.qmr" },
+            DestinationCase { { "../../song.mod", "." }, "./song.qmr" },
+            DestinationCase { { "../../dir.old/tune", "./" }, "./tune.qmr" },
+            DestinationCase { { "@song.mod", "@dir.old" }, "@dir.old/song.qmr" },
+            DestinationCase { { "@dir.old/tune", "../songs/" }, "../songs/tune.qmr" },
+            DestinationCase { { "--", "@dir.old/tune", "@sub" }, "@sub/tune.qmr" }));
 
-    TEST_F(ConverterRun, SongFileThatCannotBeSavedIsReportedAndLeavesNothingBehind)
+    struct SaveFailureCase
+    {
+        std::vector<std::string> m_Arguments;
+        std::string m_Destination;
+        std::string m_Reason;   // the system's text for the errno of the failed step
+    };
+
+    // The failed save names the file and, on the next line, the system's reason; nothing is
+    // written or changed. taken.qmr is a folder, plain.txt a file.
+    TEST_F(ConverterRun, SongFileThatCannotBeSavedIsReportedWithItsReasonAndLeavesNothingBehind)
     {
         m_Work.WriteFile("song.mod", SmallModule());
+        m_Work.WriteFile("plain.txt", std::string("text"));
         fs::create_directory(m_Work.PathOf("taken.qmr"));
-        for (const std::string destination : { "missing/out.qmr", "taken.qmr" })
+        const SaveFailureCase cases[] = {
+            { { "song.mod", "missing/out.qmr" }, "missing/out.qmr", "No such file or directory" },
+            { { "song.mod", "new/" }, "new/song.qmr", "No such file or directory" },
+            { { "song.mod", "taken" }, "taken.qmr", "Is a directory" },
+            { { "song.mod", "plain.txt/out" }, "plain.txt/out.qmr", "Not a directory" },
+        };
+        for (const SaveFailureCase& testCase : cases)
         {
-            const TestSupport::ProgramOutcome outcome = Run({ "song.mod", destination });
-            EXPECT_EQ(outcome.m_ExitStatus, 1) << destination;
-            EXPECT_TRUE(EndsWith(outcome.m_Errors, "\nERROR: Could not save \"" + destination + "\" file.\n")) << outcome.m_Errors;
-            EXPECT_EQ(outcome.m_Output.find("Saved"), std::string::npos) << destination;
-            EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "taken.qmr" })) << destination;
-            EXPECT_TRUE(fs::is_empty(m_Work.PathOf("taken.qmr"))) << destination;
+            const TestSupport::ProgramOutcome outcome = Run(testCase.m_Arguments);
+            EXPECT_EQ(outcome.m_ExitStatus, 1) << testCase.m_Destination;
+            EXPECT_TRUE(EndsWith(outcome.m_Errors, "\nERROR: Could not save \"" + testCase.m_Destination + "\" file.\nReason: " + testCase.m_Reason + ".\n"))
+                << outcome.m_Errors;
+            EXPECT_EQ(outcome.m_Output.find("Saved"), std::string::npos) << testCase.m_Destination;
+            EXPECT_EQ(Files(), (std::vector<std::string> { "plain.txt", "song.mod", "taken.qmr" })) << testCase.m_Destination;
+            EXPECT_TRUE(fs::is_empty(m_Work.PathOf("taken.qmr"))) << testCase.m_Destination;
         }
+    }
+
+    // A folder the user may not write to. Root may write anywhere, so then the tool runs as
+    // the user "nobody" (65534), with the work folder opened to it.
+    TEST_F(ConverterRun, ReadOnlyDestinationFolderIsReported)
+    {
+        m_Work.WriteFile("song.mod", SmallModule());
+        fs::create_directory(m_Work.PathOf("locked"));
+        fs::permissions(m_Work.PathOf("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+        TestSupport::ProgramOutcome outcome;
+        if (geteuid() == 0)
+        {
+            for (const std::string& entry : { m_Work.GetPath(), m_Work.PathOf("drivers") })
+                fs::permissions(entry, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+            outcome = TestSupport::RunProgramAs(65534, QMR_CONVERTER_PATH, { "song.mod", "locked" }, m_Work.GetPath());
+            if (outcome.m_ExitStatus == 127 && outcome.m_Output.empty())
+                GTEST_SKIP() << "the user nobody cannot start the tool in this build tree";
+        }
+        else
+            outcome = Run({ "song.mod", "locked" });
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_TRUE(EndsWith(outcome.m_Errors, "\nERROR: Could not save \"locked/song.qmr\" file.\nReason: Permission denied.\n")) << outcome.m_Errors;
+        EXPECT_TRUE(fs::is_empty(m_Work.PathOf("locked")));
     }
 
     TEST_F(ConverterRun, SavingAgainReplacesTheSongFile)
@@ -444,4 +451,89 @@ namespace
         EXPECT_NE(convert("demo.mod", "/l:1"), module);
         EXPECT_NE(convert("demo.mod", "/t:12"), module);
     }
+}
+
+namespace
+{
+    // "--" ends the options, so a file whose name begins with "-" converts; without it the
+    // name is an unknown option and no source is left.
+    TEST_F(ConverterRun, EndOfOptionsLetsANameBeginWithADash)
+    {
+        m_Work.WriteFile("-dash.mod", TestSupport::SmallModule());
+        const TestSupport::ProgramOutcome asOption = Run({ "-dash.mod" });
+        EXPECT_EQ(asOption.m_Errors, "WARNING: Unknown option \"-dash.mod\" ignored.\n");
+        EXPECT_EQ(asOption.m_ExitStatus, 2);
+        EXPECT_EQ(Files(), std::vector<std::string> { "-dash.mod" });
+
+        const TestSupport::ProgramOutcome asName = Run({ "/l:1", "--", "-dash.mod" });
+        EXPECT_EQ(asName.m_ExitStatus, 0) << asName.m_Errors;
+        EXPECT_TRUE(TestSupport::EndsWith(asName.m_Output, "\nSaved \"-dash.qmr\" file.\n")) << asName.m_Output;
+        EXPECT_EQ(Files(), (std::vector<std::string> { "-dash.mod", "-dash.qmr" }));
+    }
+
+    // /l and /t shape MOD conversions only: a song given them says so after its format line,
+    // and converts as it does without them.
+    TEST_F(ConverterRun, ModOptionsOnASongAreNoted)
+    {
+        const std::string song = std::string(QMR_SOURCE_DIR) + "/examples/demo.sng";
+        const std::string module = std::string(QMR_SOURCE_DIR) + "/examples/demo.mod";
+        const std::string note = "NOTE: /l and /t apply to MOD modules only.\n";
+        const TestSupport::ProgramOutcome plain = Run({ song, "plain" });
+        const TestSupport::ProgramOutcome noted = Run({ "/t:3", song, "/l:2", "noted" });
+        const TestSupport::ProgramOutcome onModule = Run({ "/t:3", module, "/l:2", "module" });
+        ASSERT_EQ(plain.m_ExitStatus, 0);
+        ASSERT_EQ(noted.m_ExitStatus, 0);
+        ASSERT_EQ(onModule.m_ExitStatus, 0);
+
+        const std::string formatLine = "  SNG format from GoatTracker 2 detected.\n\n";
+        std::string expected = AfterBanner(plain.m_Output);
+        ASSERT_EQ(expected.compare(0, formatLine.size(), formatLine), 0);
+        expected.insert(formatLine.size(), note + "\n");
+        expected.replace(expected.find("\"plain.qmr\""), 11, "\"noted.qmr\"");
+        EXPECT_EQ(AfterBanner(noted.m_Output), expected);
+        EXPECT_EQ(onModule.m_Output.find(note), std::string::npos);
+        EXPECT_EQ(TestSupport::ReadWholeFile(m_Work.PathOf("noted.qmr")), TestSupport::ReadWholeFile(m_Work.PathOf("plain.qmr")));
+    }
+
+    struct StreamFailureCase
+    {
+        const char* m_Name;
+        std::vector<std::string> m_Arguments;
+        std::string m_Redirection;  // appended to the command line of the shell
+        std::string m_Errors;       // what reaches standard error when it still works
+        bool m_Saved;
+    };
+
+    void PrintTo(const StreamFailureCase& inCase, std::ostream* inStream)
+    {
+        *inStream << inCase.m_Name;
+    }
+
+    class StreamFailureTest : public TestSupport::ConverterRun, public testing::WithParamInterface<StreamFailureCase>
+    {
+    };
+
+    // A stream that cannot be written (here /dev/full, a device that is always full) fails
+    // the run with status 1; a conversion whose messages were lost saves nothing.
+    TEST_P(StreamFailureTest, EndsWithStatusOne)
+    {
+        m_Work.WriteFile("song.mod", TestSupport::SmallModule());
+        std::vector<std::string> arguments { "-c", "exec \"$0\" \"$@\" " + GetParam().m_Redirection, QMR_CONVERTER_PATH };
+        arguments.insert(arguments.end(), GetParam().m_Arguments.begin(), GetParam().m_Arguments.end());
+        const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram("/bin/sh", arguments, m_Work.GetPath());
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_EQ(outcome.m_Errors, GetParam().m_Errors);
+        EXPECT_EQ(std::filesystem::exists(m_Work.PathOf("song.qmr")), GetParam().m_Saved);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(DevFull, StreamFailureTest,
+        testing::Values(
+            StreamFailureCase { "ConversionOutput", { "song.mod" }, ">/dev/full", "\nERROR: Could not write to standard output; \"song.qmr\" is not saved.\n", false },
+            StreamFailureCase { "WarningBeforeConversion", { "/q", "song.mod" }, "2>/dev/full", "", false },
+            StreamFailureCase { "Version", { "--version" }, ">/dev/full", "ERROR: Could not write to standard output.\n", false },
+            StreamFailureCase { "Help", { "--help" }, ">/dev/full", "ERROR: Could not write to standard output.\n", false },
+            StreamFailureCase { "Batch", { "song.mod", "song.mod", "." }, ">/dev/full",
+                "\nERROR: Could not write to standard output; \"./song.qmr\" is not saved.\n"
+                "ERROR: \"./song.qmr\" is the song file of \"song.mod\" already; \"song.mod\" is not converted.\n", false }),
+        [](const testing::TestParamInfo<StreamFailureCase>& inInfo) { return std::string(inInfo.param.m_Name); });
 }

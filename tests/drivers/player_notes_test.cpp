@@ -141,6 +141,24 @@ namespace DriverTest
         }
     }
 
+    TEST(PlayerNotes, LegatoInstrumentKeepsTheGateOnThroughTheHardRestart)
+    {
+        // Flag $20 with $80: the HR row's AD/SR two frames before the note, the gate stays on.
+        TestSong song = SongWithInstrument(0xa2);
+        song.Row(HR, 2, { 0x0a, 0x0b }).OnlyTrack(0).OrderList(0, { 0xa0, 0x00, 0xfe }).Sequence(0, { 0xa1, 0x80, 0x30, 0x32, 0x7f });
+        const Playback::PlaybackRun run = song.Play(7);
+        ASSERT_EQ(run.m_Frames.size(), 7u);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            EXPECT_EQ(run.m_Frames[frame].Control(0) & 1, 1) << "frame " << frame;
+            EXPECT_EQ(run.m_Frames[frame].AttackDecay(0), frame >= 4 ? 0x0a : 0x09) << "frame " << frame;
+        }
+        EXPECT_EQ(run.m_Frames[6].Control(0), 0x41);
+        EXPECT_EQ(run.m_Frames[6].AttackDecay(0), 0x09);
+        EXPECT_EQ(run.m_Frames[6].SustainRelease(0), 0xa0);
+        EXPECT_EQ(run.m_Frames[6].Frequency(0), NoteFrequency(0x32));
+    }
+
     TEST(PlayerNotes, HardRestartLooksAcrossTheSequenceEnd)
     {
         TestSong song = SongWithInstrument(0x80);

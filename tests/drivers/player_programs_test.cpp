@@ -67,6 +67,29 @@ namespace DriverTest
         }
     }
 
+    TEST(PlayerWaveProgram, ZeroWaveformKeepsTheWaveformAndTheZeroRowPausesTheProgram)
+    {
+        // {$00, $00} changes nothing for its frame, {$00, n} only the note; the programs that
+        // convert GoatTracker 2's delay and command rows rely on this.
+        const TestSong song = ProgramSong({ { 0x41, 0x0c }, { 0x00, 0x00 }, { 0x00, 0x00 }, { 0x21, 0x00 }, { 0x00, 0x07 }, { 0x7f, 0x05 } }, {});
+        const Playback::PlaybackRun run = song.Play(7);
+        EXPECT_EQ(Controls(run, 7), (std::vector<std::uint8_t>{ 0x41, 0x41, 0x41, 0x21, 0x21, 0x21, 0x21 }));
+        EXPECT_EQ(Frequencies(run, 0, 0, 6), Notes({ 0x3c, 0x3c, 0x3c, 0x30, 0x37, 0x37, 0x37 }));
+    }
+
+    TEST(PlayerWaveProgram, PauseRowsLeaveTheGateMaskAndTheSlideWorking)
+    {
+        // A note off during the pause clears the gate of the kept waveform; a slide goes on
+        // moving the pitch while the program pauses.
+        TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x00, 0x00 }, { 0x00, 0x00 }, { 0x00, 0x00 }, { 0x7f, 0x04 } }, {});
+        song.Row(Commands, 1, { 0x00, 0x00, 0x10 }).Sequence(0, { 0xc1, 0xa1, 0x80, 0x30, 0x8f, 0x00, 0x7f });
+        const Playback::PlaybackRun run = song.Play(10);
+        EXPECT_EQ(Controls(run, 10), (std::vector<std::uint8_t>{ 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x40, 0x40, 0x40, 0x40 }));
+        const std::uint16_t note = NoteFrequency(0x30);
+        for (std::size_t frame = 0; frame < run.m_Frames.size(); ++frame)
+            EXPECT_EQ(run.m_Frames[frame].Frequency(0), note + 0x10 * (frame + 1)) << "frame " << frame;
+    }
+
     TEST(PlayerWaveProgram, GateMaskClearsTheGateBitAfterANoteOff)
     {
         TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x21, 0x00 }, { 0x7f, 0x01 } }, {});

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,18 @@ namespace TestSupport
 {
     namespace
     {
-        [[noreturn]] void RunChild(const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory, int inOutput, int inErrors)
+        constexpr long SameUser = -1;
+
+        [[noreturn]] void RunChild(long inUser, const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory, int inOutput, int inErrors)
         {
             if (dup2(inOutput, STDOUT_FILENO) < 0 || dup2(inErrors, STDERR_FILENO) < 0)
                 _exit(127);
+            if (inUser != SameUser)
+            {
+                const uid_t user = static_cast<uid_t>(inUser);
+                if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+                    _exit(127);
+            }
             if (!inWorkingDirectory.empty() && chdir(inWorkingDirectory.c_str()) != 0)
                 _exit(127);
             std::vector<char*> argv;
@@ -53,30 +62,40 @@ namespace TestSupport
                 }
             }
         }
+
+        ProgramOutcome Run(long inUser, const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory)
+        {
+            int output[2];
+            int errors[2];
+            if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
+                throw std::runtime_error("pipe failed");
+
+            const pid_t child = fork();
+            if (child < 0)
+                throw std::runtime_error("fork failed");
+            if (child == 0)
+                RunChild(inUser, inProgram, inArguments, inWorkingDirectory, output[1], errors[1]);
+
+            close(output[1]);
+            close(errors[1]);
+            ProgramOutcome outcome;
+            Collect(output[0], errors[0], outcome);
+
+            int status = 0;
+            if (waitpid(child, &status, 0) != child)
+                throw std::runtime_error("waitpid failed");
+            outcome.m_ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return outcome;
+        }
     }
 
     ProgramOutcome RunProgram(const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory)
     {
-        int output[2];
-        int errors[2];
-        if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
+        return Run(SameUser, inProgram, inArguments, inWorkingDirectory);
+    }
 
-        const pid_t child = fork();
-        if (child < 0)
-            throw std::runtime_error("fork failed");
-        if (child == 0)
-            RunChild(inProgram, inArguments, inWorkingDirectory, output[1], errors[1]);
-
-        close(output[1]);
-        close(errors[1]);
-        ProgramOutcome outcome;
-        Collect(output[0], errors[0], outcome);
-
-        int status = 0;
-        if (waitpid(child, &status, 0) != child)
-            throw std::runtime_error("waitpid failed");
-        outcome.m_ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return outcome;
+    ProgramOutcome RunProgramAs(unsigned inUser, const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory)
+    {
+        return Run(static_cast<long>(inUser), inProgram, inArguments, inWorkingDirectory);
     }
 }

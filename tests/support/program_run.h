@@ -15,4 +15,8 @@ namespace TestSupport
 
     // Runs the program with the arguments in the working directory (the test's own when empty).
     ProgramOutcome RunProgram(const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory = {});
+
+    // The same as another user (a test run by root uses this to meet the permission checks that
+    // root is exempt from); the user needs access to the program and the working directory.
+    ProgramOutcome RunProgramAs(unsigned inUser, const std::string& inProgram, const std::vector<std::string>& inArguments, const std::string& inWorkingDirectory);
 }

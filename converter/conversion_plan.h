@@ -1,0 +1,41 @@
+#pragma once
+
+// Turns the file names of a command line into the conversions of a run: one source and its
+// song file, one source into a folder, or several sources into a folder (the batch form).
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Converter
+{
+    struct Conversion
+    {
+        std::string m_Source;
+        std::string m_Destination;
+        // The earlier source of the same run that has this destination already; empty when
+        // the destination is this source's own.
+        std::string m_DestinationTakenBy;
+    };
+
+    struct ConversionPlan
+    {
+        std::vector<Conversion> m_Conversions;
+        bool m_IsBatch = false;     // several sources into one folder
+        std::string m_Error;        // set, and no conversions, when the names make no run
+    };
+
+    // Whether a name is an existing folder.
+    using FolderQuery = std::function<bool(const std::string&)>;
+    bool IsExistingFolder(const std::string& inName);
+
+    // A destination that ends with "/" or is a folder means "into this folder".
+    bool IsFolderDestination(const std::string& inName, const FolderQuery& inIsFolder);
+
+    // The song file for a source in a folder: the source's last path element, named by the
+    // extension rule, inside the folder.
+    std::string DestinationInFolder(const std::string& inFolder, const std::string& inSource);
+
+    // One name: its song file beside it. Two: source and destination (file or folder). Three or
+    // more: the sources and, last, their folder.
+    ConversionPlan PlanConversions(const std::vector<std::string>& inNames, const FolderQuery& inIsFolder = IsExistingFolder);
+}
