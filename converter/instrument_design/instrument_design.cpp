@@ -19,6 +19,8 @@ namespace Converter::InstrumentDesign
         constexpr unsigned char NoiseBit = 0x80;
         constexpr unsigned char AbsoluteNote = 0x80;    // wave note column: $81-$DF play note n - $80
         constexpr int LongestKickTone = 8;              // frames of falling pitch written out
+        constexpr int SlowestToneAttack = 8;
+        constexpr int SlowestDrumAttack = 1;
 
         const char* const NoteNames[12] = { "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-" };
 
@@ -104,9 +106,10 @@ namespace Converter::InstrumentDesign
         DesignedInstrument design;
         const PlayedSample played(inSample, inPeriod);
         const LoudnessEnvelope loudness = MeasureLoudness(played);
-        design.m_Envelope = FitEnvelope(loudness);
         const SampleCharacter character = FindCharacter(played, loudness);
         design.m_Character = character.m_Kind;
+        // A drum strikes at once; a tone may swell, though hardly slower than 100 ms.
+        design.m_Envelope = FitEnvelope(loudness, character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack);
 
         std::string sound;
         switch (character.m_Kind)

@@ -12,7 +12,6 @@ namespace Converter::InstrumentDesign
         constexpr int LongestFit = 150;
         constexpr int FramesAfterEnd = 10;
         constexpr double SoundingDecibels = -30.0;
-        constexpr int SlowestAttack = 8;      // 100 ms; samples hardly rise slower
 
         double SquaredError(const std::vector<double>& inLevels, const std::vector<double>& inDecibels)
         {
@@ -62,13 +61,13 @@ namespace Converter::InstrumentDesign
         return envelope;
     }
 
-    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness)
+    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack)
     {
         const int frames = static_cast<int>(inLoudness.m_Decibels.size());
         const int highestSustain = inLoudness.m_Loops ? 15 : 0;
         Adsr best;
         double bestError = -1.0;
-        for (int attack = 0; attack <= SlowestAttack; ++attack)
+        for (int attack = 0; attack <= inSlowestAttack; ++attack)
         {
             for (int decay = 0; decay < 16; ++decay)
             {

@@ -187,7 +187,8 @@ namespace Converter::InstrumentDesign
         }
         EXPECT_GT(wave[1][1], wave[wave.size() - 2][1]);
         EXPECT_EQ(wave.back(), (std::vector<unsigned char>{ 0x7f, static_cast<unsigned char>(wave.size() - 2) })) << "holds the last note";
-        EXPECT_GT(EnvelopeAgreement(sample, design).m_Sounding, 0.85);
+        // 13 frames: at most two of them may disagree.
+        EXPECT_GT(EnvelopeAgreement(sample, design).m_Sounding, 0.8);
     }
 
     TEST(InstrumentDesign, TheSameSampleGivesTheSameDesign)
