@@ -6,7 +6,7 @@ INSTALL_BUILD_DIR ?= build-release
 INSTALL_TARGETS := QMRConverter
 DEMO_SONGS := examples/demo.mod examples/demo.sng
 
-.PHONY: demo test deps build install
+.PHONY: demo test bench deps build install
 
 # Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr); a failed conversion fails the target.
 demo: build
@@ -18,6 +18,13 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Not part of `make test`: times conversions side by side with GoatTracker 2's mod2sng and with cp
+# (benchmarks/compare_speed.py; sources of your own with BENCH_SOURCES="a.mod b.sng"), then prints
+# the figures of the Google Benchmark suite.
+bench: build
+	python3 benchmarks/compare_speed.py --build-dir $(BUILD_DIR) $(BENCH_SOURCES)
+	./$(BUILD_DIR)/benchmarks/qmr_benchmarks
 
 deps:
 	@bash scripts/install-deps.sh

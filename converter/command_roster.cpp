@@ -20,9 +20,11 @@ namespace Converter
 
     void CommandRoster::AddToCommandRoster(unsigned char inCommand)
     {
-        const std::string key = MakeKey(m_Source, inCommand);
-        if (!Contains(m_Roster, key))
-            m_Roster.push_back(key);
+        // Each command number has a key of its own, so a number seen before adds nothing.
+        if (m_AddedCommands.test(inCommand))
+            return;
+        m_AddedCommands.set(inCommand);
+        m_Roster.push_back(MakeKey(m_Source, inCommand));
     }
 
     void CommandRoster::Unsupported(const std::string& inName)

@@ -2,6 +2,7 @@
 
 // Collects the source commands a song uses, warns once per command the conversion drops,
 // and prints the conversion report; one object per converter, keyed for MOD or SNG.
+#include <bitset>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ namespace Converter
 
         Source m_Source;
         std::ostream& m_Warnings;
+        std::bitset<256> m_AddedCommands;
         std::vector<std::string> m_Roster;
         std::vector<std::string> m_ReportedNames;
     };

@@ -24,17 +24,38 @@ namespace QMR
             return inRow & 0xff;
         }
 
-        // Whether the table holds the rows from the start row on.
-        bool RowsMatchAt(Editor::DataSourceTable& inTable, const Row* inRows, int inRowCount, int inStartRow)
+        // Rows are a few bytes wide: a plain loop beats calling memcmp for each.
+        bool SameRow(const unsigned char* inTableRow, const Row& inRow)
         {
-            const int column_count = inTable.GetColumnCount();
-            for (int row = 0; row < inRowCount; ++row)
+            for (size_t column = 0; column < inRow.size(); ++column)
             {
-                const unsigned char* table_row = &inTable[(inStartRow + row) * column_count];
-                if (!std::equal(inRows[row].begin(), inRows[row].end(), table_row))
+                if (inTableRow[column] != inRow[column])
                     return false;
             }
             return true;
+        }
+
+        // The first row from which the used rows of the table hold the given rows, or -1.
+        int FindRows(Editor::DataSourceTable& inTable, int inUsedRowCount, const Row* inRows, int inRowCount)
+        {
+            if (inRowCount == 0 || inRowCount > inUsedRowCount)
+                return -1;
+
+            const size_t column_count = static_cast<size_t>(inTable.GetColumnCount());
+            const unsigned char* bytes = &inTable[0];
+            for (int start_row = 0; start_row + inRowCount <= inUsedRowCount; ++start_row)
+            {
+                const unsigned char* table_row = bytes + start_row * column_count;
+                int row = 0;
+                while (row < inRowCount && SameRow(table_row, inRows[row]))
+                {
+                    ++row;
+                    table_row += column_count;
+                }
+                if (row == inRowCount)
+                    return start_row;
+            }
+            return -1;
         }
     }
 
@@ -167,11 +188,9 @@ namespace QMR
         if (inRowCount == 0)
             return WrittenRowResult(used_row_count);
 
-        for (int start_row = 0; start_row + inRowCount <= used_row_count; ++start_row)
-        {
-            if (RowsMatchAt(source, inRows, inRowCount, start_row))
-                return start_row;
-        }
+        const int found_row = FindRows(source, used_row_count, inRows, inRowCount);
+        if (found_row >= 0)
+            return found_row;
 
         if (used_row_count + inRowCount > table_data.m_RowCount)
         {

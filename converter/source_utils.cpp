@@ -1,5 +1,6 @@
 #include "converter/source_utils.h"
 
+#include "converter/format_hint.h"
 #include "converter/qmr_interface.h"
 #include "converter/source_mod.h"
 #include "converter/source_sng.h"
@@ -76,7 +77,11 @@ namespace Converter
         case SourceType::Unidentified:
             break;
         }
-        std::cerr << "ERROR: Unidentified source file format.\n" << std::flush;
+        std::cerr << "ERROR: Unidentified source file format.\n";
+        const std::string hint = DescribeUnconvertedFormat(m_SourceData, m_SourceSize);
+        if (!hint.empty())
+            std::cerr << hint << "\n";
+        std::cerr << std::flush;
         Utility::EndFailedRun();
     }
 
@@ -103,7 +108,8 @@ namespace Converter
 
     SourceType SourceUtils::IdentifyData(const unsigned char* inData, long long inDataSize)
     {
-        if (inDataSize >= 1084 && (HasTag(inData, inDataSize, 1080, "M.K.") || HasTag(inData, inDataSize, 1080, "FLT")))
+        // Only the two tags of four-channel modules: "FLT8" and the like have more channels.
+        if (HasTag(inData, inDataSize, 1080, "M.K.") || HasTag(inData, inDataSize, 1080, "FLT4"))
             return SourceType::Mod;
         for (const char* header : { "GTS3", "GTS4", "GTS5" })
         {

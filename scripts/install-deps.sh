@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake pkg-config python3
+  g++ make cmake pkg-config python3 time
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev

@@ -120,7 +120,7 @@ namespace
     }
 
     // Sources in the working directory: song.mod (a MOD), tune.sng (a song), old.sng (an older
-    // song format), empty.mod (no bytes), folder.mod (a directory), link.qmr (a hard link to
+    // song format), empty.mod (no bytes), flt8.mod (an 8-channel MOD), tune.xm (an XM module), folder.mod (a directory), link.qmr (a hard link to
     // song.mod) and tune.qmr (a MOD under a song file's name).
     class FailureTest : public ConverterRun, public testing::WithParamInterface<FailureCase>
     {
@@ -132,6 +132,8 @@ namespace
             m_Work.WriteFile("tune.sng", SourceWith(1084, "GTS5"));
             m_Work.WriteFile("old.sng", SourceWith(1084, "GTS2"));
             m_Work.WriteFile("empty.mod", Bytes());
+            m_Work.WriteFile("flt8.mod", SourceWith(2000, "", "FLT8"));
+            m_Work.WriteFile("tune.xm", SourceWith(1084, "Extended Module: tune"));
             m_Work.WriteFile("tune.qmr", SourceWith(1084, "", "FLT4"));
             fs::create_directory(m_Work.PathOf("folder.mod"));
             fs::create_hard_link(m_Work.PathOf("song.mod"), m_Work.PathOf("link.qmr"));
@@ -156,11 +158,26 @@ namespace
             FailureCase { "DirectorySource", { "folder.mod", "out.qmr" }, "ERROR: Could not load \"folder.mod\" file.\n" },
             FailureCase { "OlderSongFormat", { "old.sng" }, "ERROR: Unidentified source file format.\n" },
             FailureCase { "EmptySource", { "empty.mod" }, "ERROR: Unidentified source file format.\n" },
+            FailureCase { "EightChannelModule", { "flt8.mod" },
+                "ERROR: Unidentified source file format.\nThe file is an 8-channel MOD module (FLT8); only 4-channel modules convert.\n" },
+            FailureCase { "XmModule", { "tune.xm" },
+                "ERROR: Unidentified source file format.\nThe file is an XM module (Extended Module); only 4-channel MOD modules and GoatTracker 2 songs convert.\n" },
             FailureCase { "SourceNamedLikeItsSongFile", { "tune.qmr" }, "ERROR: The destination file \"tune.qmr\" is the source file.\n" },
             FailureCase { "DestinationThroughAnotherPath", { "/t:3", "tune.qmr", "./tune.x" }, "ERROR: The destination file \"./tune.qmr\" is the source file.\n" },
             FailureCase { "DestinationIsAHardLink", { "song.mod", "link.mod" }, "ERROR: The destination file \"link.qmr\" is the source file.\n" },
             FailureCase { "MissingSourceNamedLikeItsSongFile", { "gone.qmr" }, "ERROR: The destination file \"gone.qmr\" is the source file.\n" }),
         [](const testing::TestParamInfo<FailureCase>& inInfo) { return std::string(inInfo.param.m_Name); });
+
+    // A song file the tool wrote, given to it again, is recognised as such.
+    TEST_F(ConverterRun, SongFileAsSourceIsNamed)
+    {
+        m_Work.WriteFile("song.mod", SmallModule());
+        ASSERT_EQ(Run({ "song.mod" }).m_ExitStatus, 0);
+        const TestSupport::ProgramOutcome outcome = Run({ "song.qmr", "again" });
+        EXPECT_EQ(outcome.m_Errors, "ERROR: Unidentified source file format.\nThe file is a song file of this tool already (a .qmr file); it needs no conversion.\n");
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
+    }
 
     TEST_F(ConverterRun, AbsoluteSourceThatIsItsOwnSongFileIsRefused)
     {
@@ -223,7 +240,7 @@ namespace
     INSTANTIATE_TEST_SUITE_P(Sources, DetectionTest,
         testing::Values(
             DetectionCase { "ModMK", SourceWith(1084, "", "M.K."), {}, "  MOD format detected.\n" },
-            DetectionCase { "ModFltWithOptions", SourceWith(1084, "", "FLT8"), { "/l:2", "-t:12" }, "  MOD format detected.\n" },
+            DetectionCase { "ModFltWithOptions", SourceWith(1084, "", "FLT4"), { "/l:2", "-t:12" }, "  MOD format detected.\n" },
             DetectionCase { "SongHeaderAndModTag", SourceWith(1084, "GTS4", "M.K."), {}, "  MOD format detected.\n" },
             DetectionCase { "Song", SourceWith(100, "GTS5"), {}, "  SNG format from GoatTracker 2 detected.\n" },
             DetectionCase { "SongWithOptions", SourceWith(1084, "GTS3", "4CHN"), { "/l:1", "/t:+7" }, "  SNG format from GoatTracker 2 detected.\n" }),

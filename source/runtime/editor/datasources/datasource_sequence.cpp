@@ -49,10 +49,7 @@ namespace Editor
         , m_DriverInfo(inDriverInfo)
         , m_DriverState(inDriverState)
         , m_SequenceIndex(inSequenceIndex)
-        , m_Events(new Event[MaxEventCount])
-        , m_PackBuffer(new unsigned char[MaxPackedSize])
     {
-        ResetEvents();
         PullDataFromSource();
     }
 
@@ -60,18 +57,21 @@ namespace Editor
     {
         QMR_ASSERT(inIndex >= 0);
         QMR_ASSERT(inIndex < static_cast<int>(MaxEventCount));
+        ReachUpTo(static_cast<unsigned int>(inIndex) + 1);
         return m_Events[inIndex];
     }
 
     void DataSourceSequence::SetLength(unsigned int inLength)
     {
         QMR_ASSERT(inLength <= MaxEventCount);
+        ReachUpTo(inLength);
         m_Length = inLength;
     }
 
-    void DataSourceSequence::ResetEvents()
+    void DataSourceSequence::ReachUpTo(unsigned int inEnd)
     {
-        std::fill(m_Events.get(), m_Events.get() + MaxEventCount, BlankEvent);
+        if (inEnd > m_Events.size())
+            m_Events.resize(inEnd, BlankEvent);
     }
 
     void DataSourceSequence::Unpack()
@@ -79,7 +79,7 @@ namespace Editor
         // The slot may hold anything a driver file brought along: decoding stops at the end
         // marker, at the end of the readable bytes, at an event cut short or malformed, and once
         // the event array is full.
-        ResetEvents();
+        m_Events.clear();
         const unsigned int limit = std::min(0x100u, static_cast<unsigned int>(m_DataSize));
         unsigned int index = 0;
         unsigned int count = 0;
@@ -116,10 +116,11 @@ namespace Editor
                     break;
             }
             event.m_Note = value;
-            m_Events[count++] = event;
+            m_Events.push_back(event);
+            ++count;
 
             const unsigned int rows = std::min(duration, MaxEventCount - count);
-            std::fill(m_Events.get() + count, m_Events.get() + count + rows, ContinuationOf(event.m_Note));
+            m_Events.insert(m_Events.end(), rows, ContinuationOf(event.m_Note));
             count += rows;
         }
         m_Length = count;
@@ -133,9 +134,10 @@ namespace Editor
 
         // Stops as soon as the packed bytes cannot fit with their end marker.
         int size = 0;
+        unsigned char packed[MaxPackedSize];
         const auto emit = [&](unsigned char inValue) {
             if (size < MaxPackedSize)
-                m_PackBuffer[size] = inValue;
+                packed[size] = inValue;
             ++size;
         };
 
@@ -164,10 +166,10 @@ namespace Editor
         // The last note must leave room for the end marker.
         if (size >= MaxPackedSize)
             return failed;
-        m_PackBuffer[size++] = EndMarker;
+        packed[size++] = EndMarker;
 
         std::shared_ptr<unsigned char[]> data(new unsigned char[size]);
-        std::memcpy(data.get(), m_PackBuffer.get(), size);
+        std::memcpy(data.get(), packed, size);
         return { data, size };
     }
 

@@ -5,6 +5,7 @@
 #include "runtime/editor/datasources/datasource_emulation_memory.h"
 
 #include <memory>
+#include <vector>
 
 namespace Editor
 {
@@ -34,6 +35,7 @@ namespace Editor
         DataSourceSequence(Emulation::CPUMemory* inCPUMemory, const DriverInfo& inDriverInfo, const DriverState& inDriverState,
             unsigned char inSequenceIndex, unsigned short inSourceAddress, int inDataSize);
 
+        // The reference holds until a later call reaches a higher row.
         Event& operator[](int inIndex);
 
         unsigned int GetLength() const { return m_Length; }
@@ -46,7 +48,8 @@ namespace Editor
         void PullDataFromSource() override;
 
     private:
-        void ResetEvents();
+        // Makes the rows before the given one reachable, new ones blank.
+        void ReachUpTo(unsigned int inEnd);
         void Unpack();
         // Whether writing the buffer now would change durations at or before a playing track's position.
         bool WouldDisturbPlayback() const;
@@ -55,7 +58,8 @@ namespace Editor
         const DriverState& m_DriverState;
         unsigned char m_SequenceIndex;
         unsigned int m_Length = 0;
-        std::unique_ptr<Event[]> m_Events;
-        std::unique_ptr<unsigned char[]> m_PackBuffer;
+        // The events up to the highest row reached so far; the rows past them count as blank.
+        // Most sequences use a few rows of their 1024, so rows never reached cost no memory.
+        std::vector<Event> m_Events;
     };
 }

@@ -133,6 +133,23 @@ TEST_F(DataSourceSequenceTest, EmptySlotHoldsOneBlankEvent)
     EXPECT_EQ(source->GetSize(), 0x100);
 }
 
+TEST_F(DataSourceSequenceTest, RowsPastTheUnpackedEventsAreBlankAfterEveryPull)
+{
+    // Every row a source has not unpacked reads blank, also rows that held events before the
+    // slot was pulled again with fewer of them.
+    auto source = MakeSource(0, { 0xA3, 0x83, 0x20, 0x7F });
+    ASSERT_EQ(EventsOf(*source), (Events { { 0xA3, 0x80, 0x20 }, Hold, Hold, Hold }));
+    (*source)[600] = { 0xA1, 0xC2, 0x30 };
+
+    m_Driver.GetMemory().Write(m_Driver.SequenceAddress(0), { 0x80, 0x21, 0x7F });
+    source->PullDataFromSource();
+    EXPECT_EQ(EventsOf(*source), (Events { { 0x80, 0x80, 0x21 } }));
+    for (const int row : { 1, 3, 600, 1023 })
+        EXPECT_EQ((*source)[row], Blank) << "row " << row;
+    source->SetLength(5);
+    EXPECT_EQ(EventsOf(*source), (Events { { 0x80, 0x80, 0x21 }, Blank, Blank, Blank, Blank }));
+}
+
 TEST_F(DataSourceSequenceTest, PackFailsWhenEmptyOrTooLong)
 {
     auto source = MakeSource(0, { 0x80, 0x00, 0x7F });
