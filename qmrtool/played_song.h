@@ -41,7 +41,7 @@ namespace QMRTool
         std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(m_Trace.m_Frames.size()); }
 
     private:
-        PlayedSong(std::unique_ptr<SongFile> inSong) : m_Song(std::move(inSong)), m_Clock(*m_Song, FrameLimit) { }
+        explicit PlayedSong(std::unique_ptr<SongFile> inSong) : m_Song(std::move(inSong)), m_Clock(*m_Song, FrameLimit) { }
 
         std::unique_ptr<SongFile> m_Song;
         SongClock m_Clock;
