@@ -85,14 +85,6 @@ namespace Converter
         return std::string(reinterpret_cast<const char*>(name), SampleNameSize);
     }
 
-    const ModModule::Cell& ModModule::GetCell(int inPattern, int inRow, int inChannel) const
-    {
-        QMR_ASSERT(m_IsComplete);
-        QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
-        QMR_ASSERT(inRow >= 0 && inRow < RowCount && inChannel >= 0 && inChannel < ChannelCount);
-        return m_Cells[(inPattern * RowCount + inRow) * ChannelCount + inChannel];
-    }
-
     ModModule::Cell ModModule::DecodeCell(const unsigned char* inRaw)
     {
         const unsigned int period = ((inRaw[0] & 0x0fu) << 8) | inRaw[1];
