@@ -1,8 +1,8 @@
 #include "converter/qmr_interface.h"
 
 #include "runtime/editor/auxilarydata/auxilary_data_collection.h"
+#include "runtime/editor/auxilarydata/auxilary_data_table_text.h"
 #include "runtime/editor/datasources/datasource_table.h"
-#include "runtime/editor/datasources/datasource_table_text.h"
 #include "runtime/editor/driver/driver_info.h"
 #include "runtime/emulation/cpumemory.h"
 #include "utils/assertion.h"
@@ -142,7 +142,7 @@ namespace QMR
         }
     }
 
-    bool Interface::EditTableRow(int inKind, int inRow, std::vector<unsigned char> inBytes)
+    bool Interface::EditTableRow(int inKind, int inRow, const std::vector<unsigned char>& inBytes)
     {
         IsTableSupported(inKind, true);
         const size_t column_count = m_Tables[inKind].m_ColumnCount;
@@ -168,9 +168,13 @@ namespace QMR
             return false;
         }
 
-        Editor::DataSourceTableText texts(table_data.m_ID, table_data.m_RowCount, m_DriverInfo->GetAuxilaryDataCollection().GetTableText());
-        texts[inRow] = inText;
-        texts.PushDataToSource();
+        // The text goes straight into the auxiliary block. Like a push of every row's text, this
+        // leaves the block with a text for each row of the table, the rows without one empty.
+        QMR_ASSERT(inRow >= 0 && inRow < table_data.m_RowCount);
+        Editor::AuxilaryDataTableText& texts = m_DriverInfo->GetAuxilaryDataCollection().GetTableText();
+        const unsigned int last_row = table_data.m_RowCount - 1u;
+        texts.SetText(table_data.m_ID, last_row, texts.GetText(table_data.m_ID, last_row));
+        texts.SetText(table_data.m_ID, static_cast<unsigned int>(inRow), inText);
         return true;
     }
 
