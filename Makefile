@@ -6,7 +6,11 @@ INSTALL_BUILD_DIR ?= build-release
 INSTALL_TARGETS := QMRConverter
 DEMO_SONGS := examples/demo.mod examples/demo.sng
 
-.PHONY: demo test bench deps build install
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_TIME ?= 60
+FUZZ_TARGETS ?=
+
+.PHONY: demo test bench deps build install fuzz
 
 # Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr); a failed conversion fails the target.
 demo: build
@@ -40,3 +44,10 @@ install:
 	cmake -S . -B $(INSTALL_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(INSTALL_BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD_DIR) --prefix "$(PREFIX)"
+
+# Builds the fuzz targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs each for FUZZ_TIME seconds (FUZZ_TARGETS names some of them; all by default).
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQMR_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets QMRConverter
+	bash scripts/run_fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_TARGETS)

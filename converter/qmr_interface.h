@@ -128,6 +128,9 @@ namespace QMR
         // Sequences and order lists
         bool AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes);
         bool AppendToOrderList(int inTrack, std::vector<unsigned char> inBytes);
+        // Closes the order list of a track that has received entries: a loop back to entry
+        // inLoopEntry, or a plain end for -1.
+        void EndOrderList(int inTrack, int inLoopEntry);
 
         // Writing the music data and saving the song file
         bool PushAllDataToMemory(bool inConvertWraps);
@@ -136,6 +139,7 @@ namespace QMR
     private:
         // The end entry that loops to entry 0 marks an order list that received no entry.
         static constexpr unsigned char OrderListLoopMark = 0xff;
+        static constexpr unsigned char OrderListEndMark = 0xfe;
 
         // Offsets before the driver's init routine of the two pointers a song file carries.
         static constexpr unsigned short AuxilaryDataPointerOffset = 5;

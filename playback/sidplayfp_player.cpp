@@ -61,11 +61,11 @@ namespace Playback
             return wrappers;
         }
 
-        constexpr unsigned SampleRate = 44100;
+        constexpr unsigned SampleRate = RenderedPlayback::SampleRate;
         // libsidplayfp runs its machine in slices of about 5000 cycles per play() call; asking for
         // the samples of one slice reads the registers about four times a frame, so that at least
         // one read falls between any two update calls.
-        constexpr unsigned SamplesPerRead = 224;
+        constexpr unsigned SamplesPerRead = RenderedPlayback::SamplesPerRead;
         // Reads in a row without a new finished update before the run counts as stuck.
         constexpr unsigned ReadsWithoutProgressLimit = 64;
 
@@ -116,6 +116,8 @@ namespace Playback
             }
 
             // Adds the last slice's samples (full scale 1) and their squares.
+            void AppendSlice(std::vector<std::int16_t>& inSamples) const { inSamples.insert(inSamples.end(), m_Samples.begin(), m_Samples.end()); }
+
             void AddSlice(double& inSum, double& inSquares) const
             {
                 for (const short sample : m_Samples)
@@ -135,7 +137,9 @@ namespace Playback
         // Plays inFrameCount frames; with a voice given, only that voice is heard and the run
         // records each frame's loudness from the slices that end after its update and before
         // the next one.
-        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, std::optional<int> inVoice)
+        // With inRendering set, it keeps every sample and where each update came.
+        PlaybackRun Play(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, std::optional<int> inVoice,
+                         RenderedPlayback* inRendering = nullptr)
         {
             PlaybackRun run;
             const std::optional<Wrappers> wrappers = AppendWrappers(inImage, inEntryPoints);
@@ -168,9 +172,16 @@ namespace Playback
                 sums.back().m_Count += SamplesPerRead;
             };
             unsigned readsWithoutProgress = 0;
+            std::size_t samplesAtLastRead = 0;
             while (run.m_Frames.size() < framesToPlay)
             {
                 const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
+                const std::size_t samplesBeforeRead = samplesAtLastRead;
+                if (inRendering != nullptr)
+                {
+                    session.AppendSlice(inRendering->m_Samples);
+                    samplesAtLastRead = inRendering->m_Samples.size();
+                }
                 const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());
                 const bool between = registers[BusyRegister] == 0;
                 if (between && finished > 1)
@@ -183,6 +194,8 @@ namespace Playback
                     SidRegisters frame;
                     std::copy_n(registers.begin(), SidRegisterCount, frame.m_Bytes.begin());
                     run.m_Frames.push_back(frame);
+                    if (inRendering != nullptr)
+                        inRendering->m_SamplesBeforeUpdate.push_back(samplesBeforeRead);
                     readsWithoutProgress = 0;
                     addSlice();
                     continue;
@@ -217,5 +230,12 @@ namespace Playback
     {
         QMR_ASSERT(inVoice >= 0 && inVoice < 3);
         return Play(inImage, inEntryPoints, inFrameCount, inVoice);
+    }
+
+    RenderedPlayback RenderInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount)
+    {
+        RenderedPlayback rendering;
+        rendering.m_Run = Play(inImage, inEntryPoints, inFrameCount, std::nullopt, &rendering);
+        return rendering;
     }
 }

@@ -10,6 +10,7 @@ packages=(
   libsidplayfp-dev
   goattracker
   groff-base
+  clang libclang-rt-14-dev
 )
 
 missing=()

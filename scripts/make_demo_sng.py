@@ -34,6 +34,29 @@ def table(rows):
     return bytes([len(rows)]) + bytes(left for left, _ in rows) + bytes(right for _, right in rows)
 
 
+class Programs:
+    """The rows of a wave, pulse or filter table, program after program. Table positions count
+    from 1 (0 means none), so a program's start is the position of its first row; jump rows
+    name their targets relative to the program's start."""
+
+    JUMP = 0xFF
+
+    def __init__(self):
+        self.rows = []
+        self.starts = {}
+
+    def add(self, name, rows, jump_to=None):
+        """Appends a program; jump_to: the row within it (from 0) that its closing jump loops
+        to, or None for a closing jump that stops."""
+        start = len(self.rows) + 1
+        self.starts[name] = start
+        self.rows += rows
+        self.rows.append((self.JUMP, 0 if jump_to is None else start + jump_to))
+
+    def __getitem__(self, name):
+        return self.starts[name]
+
+
 def pattern(rows):
     """Rows of (note, instrument, command, parameter); the end row is added."""
     data = bytearray([len(rows) + 1])
@@ -80,15 +103,15 @@ def lead():
     ]
 
 
-def pad():
+def pad(wave, filters):
     return [
-        (note("C", 3), 3, 0xA, 0x01),   # filter program from row 1
+        (note("C", 3), 3, 0xA, filters["pad"]),  # the filter program
         rest(), rest(), rest(),
         (REST, 0, 0x5, 0x2A),           # attack/decay
         rest(), rest(), rest(),
         (note("A", 2), 0, 0x6, 0xA9),   # sustain/release
         rest(), rest(), rest(),
-        (note("F", 2), 0, 0x8, 0x03),   # wave program from row 3
+        (note("F", 2), 0, 0x8, wave["lead"]),   # the lead's wave program
         rest(),
         (KEY_OFF, 0, 0x0, 0x00),
         rest(),
@@ -104,30 +127,31 @@ def song():
     data += order_list([0xD1, 0x02, 0x04])                      # lead twice, then the answer
     data += order_list([0x03, 0x03, 0x03])                      # pad
 
+    wave = Programs()
+    wave.add("bass", [(0x81, 0xC0), (0x41, 0x00)])                          # noise click, then pulse
+    wave.add("lead", [(0x41, 0x00)])
+    wave.add("pad", [(0x11, 0x00), (0x11, 0x0C), (0x11, 0x07)], jump_to=0)  # triangle chord
+    pulse = Programs()
+    pulse.add("bass", [(0x88, 0x00), (0x20, 0x10), (0x20, 0xF0)], jump_to=1)  # width sweep up and down
+    pulse.add("fixed", [(0x84, 0x00)])
+    filters = Programs()
+    filters.add("pad", [(0x90, 0xF1), (0x00, 0x40), (0x10, 0x01), (0x10, 0xFF)], jump_to=2)  # low pass sweep
+
     instruments = [
-        instrument(0x09, 0x00, 1, 1, 0, "Bass"),
-        instrument(0x0A, 0x89, 3, 4, 0, "Lead", first_wave=0x41),
-        instrument(0x88, 0xAA, 5, 6, 1, "Pad", gate_timer=0x82),
+        instrument(0x09, 0x00, wave["bass"], pulse["bass"], 0, "Bass"),
+        instrument(0x0A, 0x89, wave["lead"], pulse["fixed"], 0, "Lead", first_wave=0x41),
+        instrument(0x88, 0xAA, wave["pad"], pulse["fixed"], filters["pad"], "Pad", gate_timer=0x82),
     ]
     data.append(len(instruments))
     for record in instruments:
         data += record
 
-    data += table([
-        (0x81, 0xC0), (0x41, 0x00), (0xFF, 0x00),              # bass: noise click, then pulse
-        (0x41, 0x00), (0xFF, 0x00),                            # lead
-        (0x11, 0x00), (0x11, 0x0C), (0x11, 0x07), (0xFF, 0x06),  # pad: triangle chord
-    ])
-    data += table([
-        (0x88, 0x00), (0x20, 0x10), (0x20, 0xF0), (0xFF, 0x02),  # bass: width sweep up and down
-        (0x84, 0x00), (0xFF, 0x00),                              # lead: fixed width
-    ])
-    data += table([
-        (0x90, 0xF1), (0x00, 0x40), (0x10, 0x01), (0x10, 0xFF), (0xFF, 0x03),  # pad: low pass sweep
-    ])
+    data += table(wave.rows)
+    data += table(pulse.rows)
+    data += table(filters.rows)
     data += table([(0x00, 0x20), (0x02, 0x30), (0x00, 0x40)])
 
-    patterns = [bass("A"), bass("D"), lead(), pad(), lead()[::-1]]
+    patterns = [bass("A"), bass("D"), lead(), pad(wave, filters), lead()[::-1]]
     data.append(len(patterns))
     for rows in patterns:
         data += pattern(rows)

@@ -278,7 +278,8 @@ namespace
         EXPECT_EQ(song.GetReader().OrderList(2), (std::vector<Entry>{ { 0xa0, 0x03 }, { 0xa0, 0x03 }, { 0xa0, 0x03 }, { 0xff, 0x00 } }));
         for (int sequence = 0; sequence < 5; ++sequence)
             EXPECT_EQ(song.GetReader().Sequence(sequence).size(), 16u) << sequence;
-        EXPECT_EQ(song.TableRow(0, 3), (Bytes{ 0x88, 0xaa, 0x50, 0x01, 0x06, 0x05 }));
+        // The pad: filter program 1, the fixed pulse width at 5, the chord at wave row 6.
+        EXPECT_EQ(song.TableRow(0, 3), (Bytes{ 0x88, 0xaa, 0x50, 0x01, 0x05, 0x06 }));
         EXPECT_EQ(song.TableRow(7, 0), Bytes{ 0x05 });
     }
 
