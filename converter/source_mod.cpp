@@ -97,7 +97,8 @@ namespace Converter
 
     void SourceMod::ReadModule()
     {
-        m_Module = std::make_unique<ModModule>(m_Data, m_Size);
+        // Only the instruments designed under /x are made from the sample data.
+        m_Module = std::make_unique<ModModule>(m_Data, m_Size, m_Extended);
 
         const int storedLength = m_Module->GetStoredSongLength();
         if (storedLength > ModModule::OrderTableSize)
