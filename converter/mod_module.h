@@ -65,10 +65,16 @@ namespace Converter
         // Inline: the converter reads every cell several times.
         const Cell& GetCell(int inPattern, int inRow, int inChannel) const
         {
+            QMR_ASSERT(inChannel >= 0 && inChannel < ChannelCount);
+            return GetRow(inPattern, inRow)[inChannel];
+        }
+        // The cells of all channels of a row, channel 1 first.
+        const Cell* GetRow(int inPattern, int inRow) const
+        {
             QMR_ASSERT(m_IsComplete);
             QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
-            QMR_ASSERT(inRow >= 0 && inRow < RowCount && inChannel >= 0 && inChannel < ChannelCount);
-            return m_Cells[(inPattern * RowCount + inRow) * ChannelCount + inChannel];
+            QMR_ASSERT(inRow >= 0 && inRow < RowCount);
+            return &m_Cells[static_cast<std::size_t>((inPattern * RowCount + inRow) * ChannelCount)];
         }
         // Sample 1 to 31; its data is read when the module is complete and read with sample data.
         const Sample& GetSample(int inSample) const;

@@ -541,9 +541,10 @@ namespace Converter
     bool SourceMod::ScanRow(int inPattern, int inPosition, int inRow)
     {
         bool cut = false;
+        const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
         for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
         {
-            const ModModule::Cell& cell = m_Module->GetCell(inPattern, inRow, channel);
+            const ModModule::Cell& cell = cells[channel];
             if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
                 cut = true;
 
