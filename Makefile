@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 INSTALL_BUILD_DIR ?= build-release
-INSTALL_TARGETS := QMRConverter
+INSTALL_TARGETS := QMRConverter QMRTool
 DEMO_SONGS := examples/demo.mod examples/demo.sng
 
 FUZZ_BUILD_DIR ?= build-fuzz
