@@ -36,6 +36,9 @@ namespace Editor
 
 namespace QMR
 {
+    // Whether a driver table is the table of a kind (TableKind).
+    bool IsTableOfKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind);
+
     class Interface
     {
     public:
@@ -111,7 +114,7 @@ namespace QMR
         int GetLastUnusedRow(const std::shared_ptr<Editor::DataSourceTable>& inTable) const;
         int GetCount(int inKind) const;
         WrapFormat GetWrapFormat(int inKind) const;
-        bool EditTableRow(int inKind, int inRow, std::vector<unsigned char> inBytes);
+        bool EditTableRow(int inKind, int inRow, const std::vector<unsigned char>& inBytes);
         bool EditTableRowText(int inKind, int inRow, const std::string& inText);
         int AppendToTable(int inKind, const std::vector<unsigned char>& inRow);
         int AppendToTable(int inKind, const std::vector<std::vector<unsigned char>>& inCluster);
@@ -128,6 +131,9 @@ namespace QMR
         // Sequences and order lists
         bool AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes);
         bool AppendToOrderList(int inTrack, std::vector<unsigned char> inBytes);
+        // Closes the order list of a track that has received entries: a loop back to entry
+        // inLoopEntry, or a plain end for -1.
+        void EndOrderList(int inTrack, int inLoopEntry);
 
         // Writing the music data and saving the song file
         bool PushAllDataToMemory(bool inConvertWraps);
@@ -136,6 +142,7 @@ namespace QMR
     private:
         // The end entry that loops to entry 0 marks an order list that received no entry.
         static constexpr unsigned char OrderListLoopMark = 0xff;
+        static constexpr unsigned char OrderListEndMark = 0xfe;
 
         // Offsets before the driver's init routine of the two pointers a song file carries.
         static constexpr unsigned short AuxilaryDataPointerOffset = 5;

@@ -102,6 +102,19 @@ namespace QMR
         return true;
     }
 
+    void Interface::EndOrderList(int inTrack, int inLoopEntry)
+    {
+        QMR_ASSERT(inTrack >= 0 && inTrack < m_DriverDetails.m_TrackCount);
+        Editor::DataSourceOrderList& order_list = *m_OrderLists[inTrack];
+        const int end_entry = static_cast<int>(order_list.GetLength()) - 1;
+        QMR_ASSERT(end_entry >= 1 && !IsEmptyOrderList(order_list, OrderListLoopMark));
+        QMR_ASSERT(inLoopEntry >= -1 && inLoopEntry < end_entry);
+
+        auto& entry = order_list[end_entry];
+        entry.m_Transposition = inLoopEntry >= 0 ? OrderListLoopMark : OrderListEndMark;
+        entry.m_SequenceIndex = static_cast<unsigned char>(inLoopEntry >= 0 ? inLoopEntry : 0);
+    }
+
     bool Interface::PushAllDataToMemory(bool inConvertWraps)
     {
         // The tables go first, as their edits would have gone before the music data; those the

@@ -17,10 +17,6 @@ namespace Converter
         constexpr int HighestSequence = 126;
         constexpr int FirstSpeedLimit = 0x1f;
 
-        // Every sample plays one sound: attack/decay 0, sustain 15 with release 6, hard restart,
-        // and filter, pulse and wave programs from row 0.
-        const std::vector<unsigned char> InstrumentRow = { 0x00, 0xf6, InstrumentFlag::HardRestart, 0x00, 0x00, 0x00 };
-
         // Vibrato depth byte by depth nibble: the driver shifts the semitone step right by it
         // (8 or more: no vibrato), so deeper MOD vibratos take smaller shifts; depth 0 gives
         // none, and the deepest nibbles, which would need shifts below 1, all take 1.
@@ -82,14 +78,20 @@ namespace Converter
         m_FirstSpeedTaken = false;
         m_CutNoticePrinted = false;
         m_NextSequence = 1;
-        m_FullSequences.clear();
+        m_SharedSequences.clear();
+        m_TempoCommands.clear();
 
         ReadModule();
+        m_Instruments = std::make_unique<ModInstruments>(*m_Interface, *m_Module, m_Extended);
+        m_ChannelSample = {};
         SetUpTables();
         PrintSetUp(inLeftOutChannel, inTranspose);
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
             m_Interface->EditTableRowText(TableKind::Instruments, sample, m_Module->GetSampleName(sample));
-        ConvertTracks(inLeftOutChannel, inTranspose);
+        if (m_Extended)
+            ConvertPlayedTracks(inLeftOutChannel, inTranspose);
+        else
+            ConvertTracks(inLeftOutChannel, inTranspose);
         Finish();
     }
 
@@ -156,10 +158,159 @@ namespace Converter
         }
     }
 
+    void SourceMod::ConvertPlayedTracks(int inLeftOutChannel, int inTranspose)
+    {
+        const ModSongPath path(*m_Module);
+        if (path.GetEnding() == ModSongPath::Ending::TooLong)
+        {
+            std::cerr << "\nERROR: Song is too complex; played through, it needs more than the " << ModSongPath::RunLimit
+                      << " order list entries available for Quenmar." << std::endl;
+            Utility::EndFailedRun();
+        }
+
+        std::vector<int> channels;
+        for (int channel = 1; channel <= ModModule::ChannelCount; ++channel)
+        {
+            if (channel != inLeftOutChannel)
+                channels.push_back(channel);
+        }
+
+        const std::vector<ModSongPath::PlayedRow>& rows = path.GetRows();
+        int entry = 0;
+        int loopEntry = -1;
+        for (std::size_t begin = 0; begin < rows.size(); ++entry)
+        {
+            std::size_t end = begin + 1;
+            while (end < rows.size() && !rows[end].m_StartsRun)
+                ++end;
+            if (path.GetEnding() == ModSongPath::Ending::Loops && static_cast<std::size_t>(path.GetLoopRow()) == begin)
+                loopEntry = entry;
+
+            const std::vector<ModSongPath::PlayedRow> run(rows.begin() + static_cast<std::ptrdiff_t>(begin), rows.begin() + static_cast<std::ptrdiff_t>(end));
+            std::vector<Events> events;
+            std::vector<std::vector<std::size_t>> rowEvents(channels.size());
+            for (std::size_t track = 0; track < channels.size(); ++track)
+                events.push_back(ConvertRun(channels[track], run, inTranspose, rowEvents[track]));
+            PlaceTempoCommands(run, channels, events, rowEvents);
+            for (std::size_t track = 0; track < channels.size(); ++track)
+            {
+                const int index = CompleteSequence(events[track]);
+                m_Interface->AppendToOrderList(static_cast<int>(track), { NoTransposition, static_cast<unsigned char>(index) });
+            }
+            begin = end;
+        }
+
+        if (rows.empty())
+            return;
+        for (std::size_t track = 0; track < channels.size(); ++track)
+            m_Interface->EndOrderList(static_cast<int>(track), loopEntry);
+    }
+
+    SourceMod::Events SourceMod::ConvertRun(int inChannel, const std::vector<ModSongPath::PlayedRow>& inRun, int inTranspose, std::vector<std::size_t>& outRowEvents)
+    {
+        SequenceState state;
+        Events events;
+        for (const ModSongPath::PlayedRow& played : inRun)
+        {
+            Event event;
+            ConvertRow(state, inChannel, played.m_Position, played.m_Row, inTranspose, event);
+            outRowEvents.push_back(events.size());
+            events.push_back(event);
+            // A delayed row lasts longer: its note goes on without a new attack.
+            events.insert(events.end(), static_cast<std::size_t>(played.m_ExtraRows), Event { EventValue::NoInstrument, EventValue::NoCommand, EventValue::NoteGoesOn });
+        }
+        return events;
+    }
+
+    void SourceMod::PlaceTempoCommands(const std::vector<ModSongPath::PlayedRow>& inRun, const std::vector<int>& inChannels,
+                                       std::vector<Events>& ioEvents, const std::vector<std::vector<std::size_t>>& inRowEvents)
+    {
+        for (std::size_t row = 0; row < inRun.size(); ++row)
+        {
+            const int speed = inRun[row].m_Speed;
+            if (speed == 0)
+                continue;
+            const int command = m_Interface->AppendToTable(TableKind::Commands, std::vector<unsigned char>{ CommandType::Tempo, 0x00, static_cast<unsigned char>(speed - 1) });
+            if (command < 0)
+                continue;
+            if (std::find(m_TempoCommands.begin(), m_TempoCommands.end(), command) == m_TempoCommands.end())
+                m_TempoCommands.push_back(command);
+
+            std::vector<std::size_t> eventIndices;
+            for (const std::vector<std::size_t>& rowEvents : inRowEvents)
+                eventIndices.push_back(rowEvents[row]);
+            const int track = TempoTrack(inRun[row], inChannels, ioEvents, eventIndices);
+            ioEvents[static_cast<std::size_t>(track)][eventIndices[static_cast<std::size_t>(track)]][1] = static_cast<unsigned char>(command);
+        }
+    }
+
+    int SourceMod::TempoTrack(const ModSongPath::PlayedRow& inRow, const std::vector<int>& inChannels, const std::vector<Events>& inEvents,
+                              const std::vector<std::size_t>& inEventIndices) const
+    {
+        const int trackCount = static_cast<int>(inChannels.size());
+        // The channel whose speed command wins, when it is kept.
+        for (int track = 0; track < trackCount; ++track)
+        {
+            if (inChannels[static_cast<std::size_t>(track)] - 1 == inRow.m_SpeedChannel)
+                return track;
+        }
+        // Otherwise a kept channel whose own speed command lost, then one whose event has no
+        // command, the rightmost first; failing both the rightmost track's command gives way.
+        const int pattern = m_Module->GetOrderEntry(inRow.m_Position);
+        for (int track = trackCount - 1; track >= 0; --track)
+        {
+            const ModModule::Cell& cell = m_Module->GetCell(pattern, inRow.m_Row, inChannels[static_cast<std::size_t>(track)] - 1);
+            if (cell.m_Effect == 0xf && cell.m_Parameter != 0 && cell.m_Parameter <= FirstSpeedLimit)
+                return track;
+        }
+        for (int track = trackCount - 1; track >= 0; --track)
+        {
+            const std::size_t track_index = static_cast<std::size_t>(track);
+            if (inEvents[track_index][inEventIndices[track_index]][1] == EventValue::NoCommand)
+                return track;
+        }
+        return trackCount - 1;
+    }
+
+    int SourceMod::CountDroppedSpeedCommands() const
+    {
+        // In the order the plain conversion reads the rows; a row's rightmost speed wins.
+        int count = 0;
+        int speed = 0;
+        bool changes = false;
+        for (int position = 0; position < m_Module->GetSongLength(); ++position)
+        {
+            const int pattern = m_Module->GetOrderEntry(position);
+            bool cut = false;
+            for (int row = 0; row < ModModule::RowCount && !cut; ++row)
+            {
+                int rowSpeed = 0;
+                for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+                {
+                    const ModModule::Cell& cell = m_Module->GetCell(pattern, row, channel);
+                    cut = cut || cell.m_Effect == 0xb || cell.m_Effect == 0xd;
+                    if (cell.m_Effect != 0xf || cell.m_Parameter == 0 || cell.m_Parameter > FirstSpeedLimit)
+                        continue;
+                    ++count;
+                    rowSpeed = cell.m_Parameter;
+                }
+                changes = changes || (speed != 0 && rowSpeed != 0 && rowSpeed != speed);
+                speed = rowSpeed != 0 ? rowSpeed : speed;
+            }
+        }
+        return changes ? count - 1 : 0;
+    }
+
     void SourceMod::Finish()
     {
         m_Interface->EditTableRow(TableKind::Commands, 0, { CommandType::Slide, 0x00, 0x00 });
+        const int droppedSpeeds = m_Extended ? 0 : CountDroppedSpeedCommands();
+        if (droppedSpeeds > 0)
+            std::cout << "NOTE: " << droppedSpeeds << " later speed changes were dropped; /x keeps them." << std::endl;
         m_Roster.PrintModReport(std::cout, m_Module->GetPatternCount(), m_Interface->GetCount(TableKind::Commands), m_NextSequence - 1);
+        if (m_Extended)
+            std::cout << "  Tempo commands created: " << m_TempoCommands.size() << std::endl;
+        m_Instruments->PrintReport(std::cout);
 
         if (!m_Interface->PushAllDataToMemory(true))
         {
@@ -188,6 +339,9 @@ namespace Converter
     {
         const int pattern = m_Module->GetOrderEntry(inPosition);
         const ModModule::Cell& cell = m_Module->GetCell(pattern, inRow, inChannel - 1);
+        m_RowChannel = inChannel - 1;
+        if (cell.m_Sample != 0)
+            m_ChannelSample[static_cast<std::size_t>(m_RowChannel)] = cell.m_Sample;
 
         unsigned char note = inState.m_HoldNote;
         if (cell.m_Note != 0)
@@ -209,7 +363,7 @@ namespace Converter
         if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
         {
             instrument = cell.m_Sample;
-            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, InstrumentRow);
+            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, m_Instruments->InstrumentRow(cell.m_Sample));
             inState.m_LastInstrument = cell.m_Sample;
         }
         else if (cell.m_Effect == 0x3 && note >= EventValue::FirstNote && note <= EventValue::LastNote)
@@ -219,7 +373,7 @@ namespace Converter
         }
         inEvent = { instrument, inState.m_EventCommand, note };
 
-        if (cut && !m_CutNoticePrinted)
+        if (cut && !m_CutNoticePrinted && !m_Extended)
         {
             std::cout << "NOTE: The Bxx and Dxx commands only cut their sequence shorter in QMR.\n" << std::flush;
             m_CutNoticePrinted = true;
@@ -276,6 +430,16 @@ namespace Converter
         case 0xc:
             ConvertVolume(inState, parameter, inNote);
             return;
+        case 0xe:
+            // Pattern loops and delays shape the rows the extended conversion follows.
+            if (m_Extended && ((parameter >> 4) == 0x6 || (parameter >> 4) == 0xe))
+            {
+                inState.m_CommandInForce = EventValue::NoCommand;
+                inState.m_EventCommand = EventValue::NoCommand;
+                return;
+            }
+            DropCommand(inState, DroppedEffectName(inCell.m_Effect));
+            return;
         case 0xf:
             ConvertSpeed(inState, parameter);
             return;
@@ -326,15 +490,19 @@ namespace Converter
             inState.m_EventCommand = EventValue::NoCommand;
             return;
         }
-        // Volumes 1 to 64 as sustain levels 0 to 15, with release 6.
-        const unsigned char sustainRelease = static_cast<unsigned char>((((inParameter - 1) * 4) & 0xf0) + 0x06);
-        PlaceCommand(inState, { CommandType::Adsr, 0x00, sustainRelease });
+        PlaceCommand(inState, m_Instruments->VolumeCommand(m_ChannelSample[static_cast<std::size_t>(m_RowChannel)], inParameter));
         inState.m_HoldNote = EventValue::NoteGoesOn;
         inState.m_EffectRunning = false;
     }
 
     void SourceMod::ConvertSpeed(SequenceState& inState, unsigned char inParameter)
     {
+        // The extended conversion follows a stop and places the tempo commands row by row.
+        if (m_Extended && inParameter <= FirstSpeedLimit)
+        {
+            inState.m_EventCommand = EventValue::NoCommand;
+            return;
+        }
         if (inParameter == 0)
         {
             Unsupported("F00 (Stop playback)");
@@ -394,9 +562,10 @@ namespace Converter
     int SourceMod::CompleteSequence(const Events& inEvents)
     {
         const bool full = inEvents.size() == static_cast<std::size_t>(ModModule::RowCount);
-        if (full)
+        const bool shareable = full || m_Extended;
+        if (shareable)
         {
-            for (const auto& [index, events] : m_FullSequences)
+            for (const auto& [index, events] : m_SharedSequences)
             {
                 if (events == inEvents)
                     return index;
@@ -412,8 +581,8 @@ namespace Converter
 
         for (const Event& event : inEvents)
             m_Interface->AppendToSequence(index, { event[0], event[1], event[2] });
-        if (full)
-            m_FullSequences.emplace_back(index, inEvents);
+        if (shareable)
+            m_SharedSequences.emplace_back(index, inEvents);
         ++m_NextSequence;
         return index;
     }

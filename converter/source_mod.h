@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "converter/command_roster.h"
+#include "converter/mod_instruments.h"
 #include "converter/mod_module.h"
+#include "converter/mod_song_path.h"
 #include "converter/song_values.h"
 
 namespace QMR
@@ -56,6 +58,18 @@ namespace Converter
         void SetUpTables();
         void PrintSetUp(int inLeftOutChannel, int inTranspose) const;
         void ConvertTracks(int inLeftOutChannel, int inTranspose);
+        // The extended conversion: the rows as the song plays them, each run of consecutive rows
+        // one sequence per track, the order lists looping to the loop point.
+        void ConvertPlayedTracks(int inLeftOutChannel, int inTranspose);
+        Events ConvertRun(int inChannel, const std::vector<ModSongPath::PlayedRow>& inRun, int inTranspose, std::vector<std::size_t>& outRowEvents);
+        // Puts each speed the run's rows set onto one track as a tempo command.
+        void PlaceTempoCommands(const std::vector<ModSongPath::PlayedRow>& inRun, const std::vector<int>& inChannels,
+                                std::vector<Events>& ioEvents, const std::vector<std::vector<std::size_t>>& inRowEvents);
+        int TempoTrack(const ModSongPath::PlayedRow& inRow, const std::vector<int>& inChannels, const std::vector<Events>& inEvents,
+                       const std::vector<std::size_t>& inEventIndices) const;
+        // The speed commands of the plain conversion's rows after the first, or 0 when none of
+        // them changes the speed.
+        int CountDroppedSpeedCommands() const;
         void Finish();
 
         Events ConvertSequence(int inChannel, int inPosition, int inTranspose);
@@ -78,6 +92,10 @@ namespace Converter
         std::size_t m_Size;
 
         std::unique_ptr<ModModule> m_Module;
+        std::unique_ptr<ModInstruments> m_Instruments;
+        // The sample last named on each channel, and the channel of the row being converted.
+        std::array<int, ModModule::ChannelCount> m_ChannelSample = {};
+        int m_RowChannel = 0;
         CommandRoster m_Roster;
         bool m_Extended = false;
 
@@ -85,7 +103,10 @@ namespace Converter
         bool m_FirstSpeedTaken = false;
         bool m_CutNoticePrinted = false;
         int m_NextSequence = 1;
-        // Full 64-event sequences made so far with their indices, in index order, for sharing.
-        std::vector<std::pair<int, Events>> m_FullSequences;
+        // Sequences made so far that later ones may share, with their indices, in index order:
+        // the full 64-event ones, and under the extended conversion all.
+        std::vector<std::pair<int, Events>> m_SharedSequences;
+        // The command rows of the tempo commands placed.
+        std::vector<int> m_TempoCommands;
     };
 }

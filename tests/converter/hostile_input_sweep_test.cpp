@@ -105,7 +105,8 @@ namespace
 
     // Runs every variant, as the source or as the driver, alternating between a fresh destination
     // and an existing one.
-    SweepCounts Sweep(const std::vector<Variant>& inVariants, bool inVariantIsDriver, const Bytes& inOther, const std::string& inSourceName)
+    SweepCounts Sweep(const std::vector<Variant>& inVariants, bool inVariantIsDriver, const Bytes& inOther, const std::string& inSourceName,
+                      const std::vector<std::string>& inOptions = {})
     {
         SweepCounts counts;
         bool destination_exists = false;
@@ -117,6 +118,7 @@ namespace
             input.m_Source = inVariantIsDriver ? inOther : bytes;
             input.m_SourceName = inSourceName;
             input.m_DestinationExists = destination_exists;
+            input.m_Options = inOptions;
             destination_exists = !destination_exists;
 
             const TestSupport::CheckedRunResult result = TestSupport::RunChecked(input);
@@ -254,6 +256,60 @@ namespace
         }
 
         const SweepCounts counts = Sweep(variants, false, ShippedDriver, "song.mod");
+        EXPECT_GT(counts.m_Successes, 0);
+        EXPECT_GT(counts.m_Failures, 0);
+    }
+
+    // Modules whose jumps and loops never settle, followed by the extended conversion: each ends
+    // soundly in bounded time, converted up to the row playback returns to, or with the error of
+    // a song too complex.
+    std::vector<Variant> EndlessModules()
+    {
+        using TestSupport::ModBuilder;
+        std::vector<Variant> variants;
+        ModBuilder jumpToItself;
+        jumpToItself.SetSong({ 0, 1 });
+        for (int row = 0; row < 64; ++row)
+            jumpToItself.SetEffect(0, row, row % 4, 0xb, 0x00).SetEffect(1, row, 3, 0xb, 0x01);
+        variants.emplace_back("B to its own position on every row", jumpToItself.Build());
+
+        // Loops of every channel that end inside each other's bodies, on every pattern.
+        ModBuilder nestedLoops;
+        nestedLoops.SetSong({ 0, 1, 0, 1, 1, 0 });
+        for (int pattern = 0; pattern < 2; ++pattern)
+        {
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                nestedLoops.SetEffect(pattern, 1 + channel, channel, 0xe, 0x60);
+                nestedLoops.SetEffect(pattern, 9 + 3 * channel, channel, 0xe, 0x6f);
+                nestedLoops.SetEffect(pattern, 30 + channel, channel, 0xe, 0x6e);
+            }
+            nestedLoops.SetEffect(pattern, 40, 1, 0xe, 0x60).SetEffect(pattern, 41, 1, 0xe, 0xef).SetEffect(pattern, 42, 0, 0xe, 0x6f);
+        }
+        variants.emplace_back("nested endless loops", nestedLoops.Build());
+
+        ModBuilder breaks;
+        breaks.SetSong({ 0, 1, 2 });
+        for (int pattern = 0; pattern < 3; ++pattern)
+            breaks.SetEffect(pattern, 5 + pattern, pattern, 0xd, 0x99).SetEffect(pattern, 6 + pattern, 3, 0xd, 0x64).SetEffect(pattern, 7 + pattern, 1, 0xd, 0x6f);
+        variants.emplace_back("D into rows past 63", breaks.Build());
+
+        // A row that loops onto itself 16 times on every position: more runs than an order list holds.
+        ModBuilder manyRuns;
+        manyRuns.SetSong(std::vector<int>(32, 0)).SetEffect(0, 0, 0, 0xe, 0x6f);
+        variants.emplace_back("more runs than an order list holds", manyRuns.Build());
+        return variants;
+    }
+
+    TEST(HostileInputSweep, EndlessModulesUnderTheExtendedConversionEndSoundly)
+    {
+        std::vector<Variant> variants = EndlessModules();
+        Variants damaged("effect sweep", EffectSweepModule(), 13);
+        damaged.AddValues(950, { 0x00, 0x01, 0x7f, 0x80, 0xff });
+        damaged.AddFlips(8, 32);
+        variants.insert(variants.end(), damaged.Get().begin(), damaged.Get().end());
+
+        const SweepCounts counts = Sweep(variants, false, ShippedDriver, "song.mod", { "/x" });
         EXPECT_GT(counts.m_Successes, 0);
         EXPECT_GT(counts.m_Failures, 0);
     }

@@ -41,7 +41,7 @@ namespace
             SCOPED_TRACE(test.m_ListCount);
             TestSupport::ModBuilder module;
             module.SetSampleName(1, "bass").SetNote(0, 0, 0, 13, 1);
-            const TestSupport::CheckedRunResult result = TestSupport::RunChecked({ DriverWithTextLists(test.m_ListCount), module.Build(), "song.mod", true });
+            const TestSupport::CheckedRunResult result = TestSupport::RunChecked({ DriverWithTextLists(test.m_ListCount), module.Build(), "song.mod", true, {} });
             EXPECT_EQ(result.m_Breaches, "");
             EXPECT_EQ(result.m_ExitStatus, test.m_ExitStatus) << result.m_Errors;
             if (test.m_ExitStatus != 0)

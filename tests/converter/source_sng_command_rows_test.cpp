@@ -44,7 +44,7 @@ namespace
         for (const Case& test : cases)
         {
             SCOPED_TRACE(test.m_SpeedRows);
-            const TestSupport::CheckedRunResult result = TestSupport::RunChecked({ DriverWithSixteenCommands(), SongWithSpeedRows(test.m_SpeedRows), "song.sng", true });
+            const TestSupport::CheckedRunResult result = TestSupport::RunChecked({ DriverWithSixteenCommands(), SongWithSpeedRows(test.m_SpeedRows), "song.sng", true, {} });
             EXPECT_EQ(result.m_Breaches, "");
             EXPECT_EQ(result.m_ExitStatus, test.m_ExitStatus) << result.m_Errors;
             if (test.m_ExitStatus != 0)

@@ -75,7 +75,9 @@ namespace TestSupport
             work.WriteFile(DestinationName, ExistingDestination);
         const std::vector<std::string> names_before = work.ListNames();
 
-        const ProgramOutcome outcome = RunProgram(QMR_CONVERTER_PATH, { inInput.m_SourceName, DestinationName }, work.GetPath());
+        std::vector<std::string> arguments = inInput.m_Options;
+        arguments.insert(arguments.end(), { inInput.m_SourceName, DestinationName });
+        const ProgramOutcome outcome = RunProgram(QMR_CONVERTER_PATH, arguments, work.GetPath());
         CheckedRunResult result;
         result.m_ExitStatus = outcome.m_ExitStatus;
         result.m_Errors = outcome.m_Errors;

@@ -16,6 +16,8 @@ namespace TestSupport
         std::string m_SourceName;  // its extension does not matter to the tool
         // When true, "song.qmr" exists before the run with bytes of its own.
         bool m_DestinationExists = false;
+        // Given before the file names.
+        std::vector<std::string> m_Options;
     };
 
     struct CheckedRunResult
@@ -26,8 +28,8 @@ namespace TestSupport
         std::string m_Breaches;
     };
 
-    // Runs the tool as "QMRConverter <source> song.qmr". A sound run exits with 0 after writing
-    // a song file whose driver description parses and printing no error, or with 1 after exactly one "ERROR:" or "Song is too
+    // Runs the tool as "QMRConverter [options] <source> song.qmr". A sound run exits with 0 after
+    // writing a song file whose driver description parses and printing no error, or with 1 after exactly one "ERROR:" or "Song is too
     // complex" message, leaving the directory as it was and an existing song file unchanged; it
     // never reports a sanitizer finding.
     CheckedRunResult RunChecked(const CheckedRunInput& inInput);
