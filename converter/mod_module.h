@@ -29,6 +29,20 @@ namespace Converter
             unsigned char m_Parameter;
         };
 
+        // One sample: its header fields, in bytes, and its 8-bit signed data.
+        struct Sample
+        {
+            int m_Length = 0;           // bytes, as the header says
+            int m_Finetune = 0;         // -8 to 7
+            int m_Volume = 0;           // 0 to 64
+            int m_LoopStart = 0;        // bytes, within the data
+            int m_LoopLength = 0;       // bytes within the data; 0 when the sample does not loop
+            bool m_IsPresent = false;   // whether the file holds all of its data
+            std::vector<signed char> m_Data;
+
+            bool Loops() const { return m_LoopLength > 0; }
+        };
+
         // Reads the header and, when the file holds all its patterns, decodes them.
         ModModule(const unsigned char* inData, std::size_t inSize);
 
@@ -45,6 +59,8 @@ namespace Converter
         // The 22 name bytes of sample 1 to 31, zero bytes included.
         std::string GetSampleName(int inSample) const;
         const Cell& GetCell(int inPattern, int inRow, int inChannel) const;
+        // Sample 1 to 31; its data is read when the module is complete.
+        const Sample& GetSample(int inSample) const;
 
         static Cell DecodeCell(const unsigned char* inRaw);
         // The note index (1 to 96) whose period lies nearest to a non-zero 12-bit period.
@@ -62,5 +78,8 @@ namespace Converter
         int m_PatternCount = 0;
         bool m_IsComplete = false;
         std::vector<Cell> m_Cells;
+        std::array<Sample, SampleCount> m_Samples;
+
+        void ReadSamples(const unsigned char* inData, std::size_t inSize, std::size_t inOffset);
     };
 }

@@ -36,6 +36,9 @@ namespace Editor
 
 namespace QMR
 {
+    // Whether a driver table is the table of a kind (TableKind).
+    bool IsTableOfKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind);
+
     class Interface
     {
     public:

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "utils/assertion.h"
+
 namespace Playback
 {
     namespace
@@ -173,7 +175,10 @@ namespace Playback
         std::uint64_t cycles = 6;  // the JSR that calls the routine
         while (m_Registers.m_PC != ReturnAddress && cycles <= inCycleLimit)
         {
+            const std::uint16_t address = m_Registers.m_PC;
             const StepResult step = Step();
+            if (m_CyclesByAddress != nullptr)
+                (*m_CyclesByAddress)[address] += step.m_Cycles;
             if (step.m_Outcome != CallOutcome::Returned)
             {
                 result.m_Outcome = step.m_Outcome;
@@ -192,6 +197,12 @@ namespace Playback
             result.m_FaultOpcode = Read(m_Registers.m_PC);
         }
         return result;
+    }
+
+    void Cpu6502::CountCyclesByAddress(std::vector<std::uint32_t>* inCycles)
+    {
+        QMR_ASSERT(inCycles == nullptr || inCycles->size() == 0x10000);
+        m_CyclesByAddress = inCycles;
     }
 
     std::uint16_t Cpu6502::ReadWord(std::uint16_t inAddress) const

@@ -4,6 +4,7 @@
 // routines: BRK and every undocumented opcode stop it with a fault instead of being emulated.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "playback/c64_ram.h"
 
@@ -69,6 +70,10 @@ namespace Playback
         // from ReturnAddress would, and runs until it returns, faults or has used inCycleLimit cycles.
         CallResult Call(std::uint16_t inAddress, std::uint8_t inA, std::uint64_t inCycleLimit);
 
+        // While set, every instruction adds its cycles to the entry of its address in the list
+        // (65,536 entries); nullptr stops the counting.
+        void CountCyclesByAddress(std::vector<std::uint32_t>* inCycles);
+
         CpuRegisters& Registers() { return m_Registers; }
         const CpuRegisters& Registers() const { return m_Registers; }
 
@@ -106,5 +111,6 @@ namespace Playback
 
         C64Ram& m_Ram;
         CpuRegisters m_Registers;
+        std::vector<std::uint32_t>* m_CyclesByAddress = nullptr;
     };
 }

@@ -3,6 +3,8 @@
 // Plays a song image through libsidplayfp as a PSID file, the way SID players do, and reads
 // the SID registers after each call of the play routine.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "playback/playback_run.h"
 #include "playback/song_image.h"
@@ -19,4 +21,19 @@ namespace Playback
     // frame's loudness (the RMS of the output from its update to the next around its mean,
     // full scale 1).
     PlaybackRun PlayVoiceInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount, int inVoice);
+
+    // What libsidplayfp sounds: its mono output at SampleRate, and for each frame the count of
+    // samples rendered up to the last read that still showed the state ahead of its update, so
+    // that the update ended within the next SamplesPerRead samples.
+    struct RenderedPlayback
+    {
+        static constexpr unsigned SampleRate = 44100;
+        static constexpr unsigned SamplesPerRead = 224;
+
+        PlaybackRun m_Run;
+        std::vector<std::int16_t> m_Samples;
+        std::vector<std::size_t> m_SamplesBeforeUpdate;  // per frame
+    };
+
+    RenderedPlayback RenderInSidplayfp(const SongImage& inImage, const DriverEntryPoints& inEntryPoints, std::size_t inFrameCount);
 }

@@ -63,7 +63,7 @@ TablesStart
         +TableDefinition TABLE_COMMANDS, 1, 0, "Commands", Commands, COMMAND_COLUMNS, COMMAND_ROWS, 16, 0
         +TableDefinition TABLE_GENERIC, 2, 0, "Wave", Wave, 2, PROGRAM_ROWS, 16, PROPERTY_INSERT_DELETE
         +TableDefinition TABLE_GENERIC, 3, 0, "Pulse", Pulse, 3, PROGRAM_ROWS, 16, PROPERTY_INSERT_DELETE
-        +TableDefinition TABLE_GENERIC, 4, 0, "Filter", Filter, 3, PROGRAM_ROWS, 16, PROPERTY_INSERT_DELETE
+        +TableDefinition TABLE_GENERIC, 4, 0, "Filter", Filter, 3, FILTER_ROWS, 16, PROPERTY_INSERT_DELETE
         +TableDefinition TABLE_GENERIC, 5, 0, "HR", HardRestart, 2, HR_ROWS, 16, 0
         +TableDefinition TABLE_GENERIC, 6, 0, "Arp", Arp, 1, ARP_ROWS, 16, PROPERTY_INSERT_DELETE
         +TableDefinition TABLE_GENERIC, 7, 0, "Tempo", Tempo, 1, TEMPO_ROWS, 16, PROPERTY_INSERT_DELETE

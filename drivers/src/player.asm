@@ -63,6 +63,7 @@ INSTRUMENT_OSC_RESET    = $10
 
 GATE_ON                 = $ff
 GATE_OFF                = $fe
+GATE_BIT                = $01
 TEST_AND_GATE           = $09
 
 COMMAND_VIBRATO         = 1             ; 0 is the slide
@@ -975,17 +976,20 @@ PitchIndex
 
 ; ---------------------------------------------------------------------------------------------
         !zone FilterFrame
-; The song's filter program, once it has been started.
+; The song's filter program, once it has been started. Its rows wrap at the table's end.
 FilterFrame
         bit FilterActive
         bpl .return
         lda FilterCount
         bne .modulate
-        ldy FilterRow
+        lda FilterRow
+        and #FILTER_ROWS - 1
+        tay
         lda FilterA,y
         cmp #JUMP_ROW
         bne +
         lda FilterC,y
+        and #FILTER_ROWS - 1
         tay
         lda FilterA,y
         cmp #JUMP_ROW
@@ -1033,10 +1037,21 @@ FilterFrame
         !zone WriteSID
 ; Every SID register from the shadow variables. The 12-bit cutoff x goes out as
 ; $D416 = x >> 4 and $D415 = (x >> 1) & 7.
+; While the gate is on, the release nibble goes out as 0, the track's release only with the
+; gate off: so the envelope's rate counter cannot run past the attack's rate between the
+; sustain/release write and the gate-on write of a note start, which would hold the attack back
+; for a whole round of the counter (some 33 ms); a release nibble means nothing before the gate
+; goes off.
         !macro WriteVoice .track {
                 lda TrackAD + .track
                 sta SID + 7 * .track + 5
+                lda TrackWaveform + .track
+                and TrackGateMask + .track
+                tay
+                and #GATE_BIT
+                tax
                 lda TrackSR + .track
+                and ReleaseMask,x
                 sta SID + 7 * .track + 6
                 lda TrackFrequencyLow + .track
                 sta SID + 7 * .track + 0
@@ -1046,10 +1061,9 @@ FilterFrame
                 sta SID + 7 * .track + 2
                 lda TrackPulseHigh + .track
                 sta SID + 7 * .track + 3
-                lda TrackWaveform + .track
-                and TrackGateMask + .track
-                sta SID + 7 * .track + 4
+                sty SID + 7 * .track + 4
         }
+ReleaseMask             !byte $ff, $f0  ; by the gate bit
 WriteSID
         +WriteVoice 0
         +WriteVoice 1

@@ -13,8 +13,7 @@
 ;          FreqLo/FreqHi     PAL frequency table, 96 notes from C-0
 ;          small tables      Instruments 6x32, Commands 3x64, HR 2x16, Tempo 32, Init 2x16
 ;          pointer tables    order list and sequence pointers (low and high bytes)
-;          Arp               128 rows
-;   $1600  page tables       Wave 2x256, Pulse 3x256, Filter 3x256
+;   $1700  page tables       Wave 2x256, Pulse 3x256, Filter 3x128, Arp 128
 ;   $1E00  OrderLists        3 slots of 256 bytes
 ;   $2100  Sequences         127 slots of 256 bytes, up to $A000
 ;
@@ -25,7 +24,7 @@ TRACK_COUNT     = 3
 SEQUENCE_COUNT  = 127
 SLOT_SIZE       = $100
 MUSIC_END       = $A000
-PAGE_TABLES     = MUSIC_END - (2 + 3 + 3 + TRACK_COUNT + SEQUENCE_COUNT) * SLOT_SIZE
+PAGE_TABLES     = MUSIC_END - (2 + 3 + 2 + TRACK_COUNT + SEQUENCE_COUNT) * SLOT_SIZE
 
 ; The image starts behind the empty BASIC program at $0801: a LOAD from direct mode relinks
 ; BASIC lines from $0801, which must therefore stay 00 00.

@@ -1,5 +1,5 @@
-; The PAL frequency table and the nine driver tables, all column-major. The tables of up to
-; 256 rows start on page boundaries so that indexed reads never cross a page.
+; The PAL frequency table and the nine driver tables, all column-major. The tables of 128 and
+; 256 rows start on boundaries of their size so that indexed reads never cross a page.
 
 PAL_CLOCK               = 985248
 INSTRUMENT_COLUMNS      = 6
@@ -7,6 +7,7 @@ INSTRUMENT_ROWS         = 32
 COMMAND_COLUMNS         = 3
 COMMAND_ROWS            = 64
 PROGRAM_ROWS            = 256
+FILTER_ROWS             = 128
 ARP_ROWS                = 128
 HR_ROWS                 = 16
 TEMPO_ROWS              = 32
@@ -65,11 +66,6 @@ SequencePointersLow
 SequencePointersHigh
         !for .sequence, 0, SEQUENCE_COUNT - 1 { !byte >(Sequences + .sequence * SLOT_SIZE) }
 
-; Arpeggio rows: half steps added to the note, $70 jumps back to the command's start row. On a
-; boundary of its size, so that indexed reads never cross a page.
-        !align ARP_ROWS - 1, 0
-Arp                     !fill ARP_ROWS, 0
-
         !if * > PAGE_TABLES {
                 !error "code and small tables reach into the page tables"
         }
@@ -88,7 +84,10 @@ PulseC                  !fill PROGRAM_ROWS, 0
 
 ; Filter program rows: set or modulation or $7F jump, low byte, routing or frames or target.
 Filter
-FilterA                 !fill PROGRAM_ROWS, 0
-FilterB                 !fill PROGRAM_ROWS, 0
-FilterC                 !fill PROGRAM_ROWS, 0
+FilterA                 !fill FILTER_ROWS, 0
+FilterB                 !fill FILTER_ROWS, 0
+FilterC                 !fill FILTER_ROWS, 0
+
+; Arpeggio rows: half steps added to the note, $70 jumps back to the command's start row.
+Arp                     !fill ARP_ROWS, 0
 

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include "playback/symbol_list.h"
 
 namespace DriverTest
 {
@@ -23,22 +22,10 @@ namespace DriverTest
         return symbols;
     }
 
-    // Lines read "<tab>Name<tab>= $hex" with an optional "; comment" behind.
     DriverSymbols DriverSymbols::FromFile(const std::string& inPath)
     {
         DriverSymbols symbols;
-        std::ifstream stream(inPath);
-        std::string line;
-        while (std::getline(stream, line))
-        {
-            std::istringstream fields(line);
-            std::string name;
-            std::string equals;
-            std::string value;
-            if (!(fields >> name >> equals >> value) || equals != "=" || value.size() < 2 || value[0] != '$')
-                continue;
-            symbols.m_Values[name] = static_cast<std::uint32_t>(std::stoul(value.substr(1), nullptr, 16));
-        }
+        symbols.m_Values = Playback::ReadSymbolList(inPath);
         return symbols;
     }
 

@@ -175,7 +175,8 @@ namespace DriverTest
             {
                 const Playback::SidRegisters& registers = run.m_Frames.at(row * 6);
                 EXPECT_EQ(registers.AttackDecay(0), c.m_AttackDecayPerRow[row]) << "row " << row;
-                EXPECT_EQ(registers.SustainRelease(0), c.m_AttackDecayPerRow[row] == 0x09 ? 0xa0 : c.m_AttackDecayPerRow[row] + 0x22)
+                // The gate is on: the release nibble waits for the gate-off (see PlayerNotes).
+                EXPECT_EQ(registers.SustainRelease(0), c.m_AttackDecayPerRow[row] == 0x09 ? 0xa0 : (c.m_AttackDecayPerRow[row] + 0x22) & 0xf0)
                     << "row " << row;
             }
         }

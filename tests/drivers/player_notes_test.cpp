@@ -1,8 +1,10 @@
 #include "drivers/test_song.h"
+#include "playback/sidplayfp_player.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace DriverTest
 {
@@ -192,5 +194,77 @@ namespace DriverTest
             for (int frame = 0; frame < 6; ++frame)
                 EXPECT_EQ(run.m_Frames[frame].Control(0) & 1, 1) << "frame " << frame;
         }
+    }
+}
+
+namespace DriverTest
+{
+    // The sustain/release register carries the instrument's release only while the gate is off,
+    // be it by note $00 or by a wave row without the gate bit; with the gate on the release nibble
+    // is 0 (the release applies only after the gate-off, so the sound is the same).
+    TEST(PlayerNotes, ReleaseNibbleGoesOutWithTheGateOff)
+    {
+        TestSong byNote = SongWithInstrument();
+        byNote.Row(Instruments, 1, { 0x09, 0xa6, 0x00, 0x00, 0x00, 0x01 }).OnlyTrack(0);
+        byNote.Sequence(0, { 0xa1, 0x80, 0x30, 0x00, 0x7f });
+        const Playback::PlaybackRun noteRun = byNote.Play(12);
+        ASSERT_EQ(noteRun.m_Frames.size(), 12u);
+        for (std::size_t frame = 0; frame < 12; ++frame)
+        {
+            EXPECT_EQ(noteRun.m_Frames[frame].Control(0) & 1, frame < 6 ? 1 : 0) << frame;
+            EXPECT_EQ(noteRun.m_Frames[frame].SustainRelease(0), frame < 6 ? 0xa0 : 0xa6) << frame;
+        }
+
+        TestSong byWave = SongWithInstrument();
+        byWave.Row(Instruments, 1, { 0x09, 0xa6, 0x00, 0x00, 0x00, 0x01 }).Row(Wave, 2, { 0x20, 0x00 }).OnlyTrack(0);
+        byWave.Sequence(0, { 0xa1, 0x80, 0x30, 0x7f });
+        const Playback::PlaybackRun waveRun = byWave.Play(3);
+        ASSERT_EQ(waveRun.m_Frames.size(), 3u);
+        EXPECT_EQ(waveRun.m_Frames[0].Control(0), 0x41);
+        EXPECT_EQ(waveRun.m_Frames[0].SustainRelease(0), 0xa0);
+        EXPECT_EQ(waveRun.m_Frames[1].Control(0), 0x20);
+        EXPECT_EQ(waveRun.m_Frames[1].SustainRelease(0), 0xa6);
+    }
+
+    // Heard in libsidplayfp, whose SID models the envelope's rate counter: after the hard
+    // restart, a note's attack must begin with the update that sets its gate. A write order that
+    // lets the rate counter run past the attack's rate first holds the attack back by a whole
+    // round of the counter (32,768 cycles, some 1,470 samples at 44.1 kHz), more than a frame.
+    // Each note (attack 1, release 6) sounds for a row and is released for three, so that the
+    // voice is silent when the hard restart comes.
+    TEST(PlayerNotes, EveryAttackBeginsInTheFrameOfItsGateOn)
+    {
+        TestSong song = SongWithInstrument(0x80);
+        song.Row(Instruments, 1, { 0x19, 0xa6, 0x80, 0x00, 0x00, 0x01 }).OnlyTrack(0);
+        song.Sequence(0, { 0xa1, 0x80, 0x30, 0x00, 0x00, 0x00, 0x34, 0x00, 0x00, 0x00, 0x37, 0x00, 0x00, 0x00, 0x7f });
+        constexpr std::size_t FrameCount = 400;
+        const Playback::RenderedPlayback rendering =
+            Playback::RenderInSidplayfp(song.Image(), { song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() }, FrameCount);
+        ASSERT_TRUE(rendering.m_Run.Completed()) << rendering.m_Run.m_Failure;
+        ASSERT_EQ(rendering.m_SamplesBeforeUpdate.size(), FrameCount);
+        const std::vector<std::int16_t>& samples = rendering.m_Samples;
+
+        // The update of a gate-on frame ends within SamplesPerRead samples after its mark; up to
+        // then the voice is silent and the output holds one level. The attack is heard where the
+        // output leaves that level; it must come within half a frame after the update.
+        constexpr int Threshold = 200;
+        constexpr std::size_t Frame = Playback::RenderedPlayback::SampleRate / 50;
+        const auto departs = [&](std::size_t inSample, std::size_t inMark) { return std::abs(samples[inSample] - samples[inMark]) >= Threshold; };
+        int gateOns = 0;
+        for (std::size_t frame = 24; frame < FrameCount; ++frame)
+        {
+            if ((rendering.m_Run.m_Frames[frame].Control(0) & 1) == 0 || (rendering.m_Run.m_Frames[frame - 1].Control(0) & 1) != 0)
+                continue;
+            ++gateOns;
+            const std::size_t mark = rendering.m_SamplesBeforeUpdate[frame];
+            ASSERT_LT(mark + 2 * Frame, samples.size());
+            for (std::size_t sample = mark - Frame; sample < mark; ++sample)
+                ASSERT_FALSE(departs(sample, mark)) << "the voice sounds before the gate-on of frame " << frame;
+            std::size_t onset = mark;
+            while (onset < mark + 2 * Frame && !departs(onset, mark))
+                ++onset;
+            EXPECT_LT(onset - mark, Playback::RenderedPlayback::SamplesPerRead + Frame / 2) << "gate on in frame " << frame;
+        }
+        EXPECT_GE(gateOns, 15);
     }
 }

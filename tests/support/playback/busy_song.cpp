@@ -99,6 +99,16 @@ namespace Playback
                 return true;
             }
 
+            // Every order list ends after its first sequence.
+            bool EndOrderLists()
+            {
+                const Editor::DriverInfo::MusicData& music = m_Info.GetMusicData();
+                for (std::uint8_t track = 0; track < music.m_TrackCount; ++track)
+                    if (!Poke(music.m_OrderListTrack1Address + track * music.m_OrderListSize, {0xA0, 0x00, 0xFE}))
+                        return false;
+                return true;
+            }
+
             const SongImage& Image() const { return m_Image; }
 
         private:
@@ -131,6 +141,17 @@ namespace Playback
                              writer.WriteTable(TableDefinition::Generic, "Tempo", Tempo) &&
                              writer.WriteTable(TableDefinition::Generic, "Init", Init) && writer.WriteMusic();
         if (!written)
+            return std::nullopt;
+        return writer.Image();
+    }
+
+    std::optional<SongImage> MakeSilentSong(const SongImage& inDriver, bool inOrderListsLoop)
+    {
+        const std::unique_ptr<Editor::DriverInfo> info = ParseDriverInfo(inDriver);
+        if (!info)
+            return std::nullopt;
+        SongWriter writer(inDriver, *info);
+        if (!inOrderListsLoop && !writer.EndOrderLists())
             return std::nullopt;
         return writer.Image();
     }
