@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 INSTALL_BUILD_DIR ?= build-release
-INSTALL_TARGETS := QMRConverter
+INSTALL_TARGETS := QMRConverter QMRTool
 DEMO_SONGS := examples/demo.mod examples/demo.sng
 
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -13,12 +13,16 @@ FUZZ_TARGETS ?=
 .PHONY: demo test bench deps build install fuzz
 
 # Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr); a failed conversion fails the target.
+# The converted module is then written as a SID file, rendered as 20 seconds of WAV and drawn as a piano roll.
 demo: build
 	@for song in $(DEMO_SONGS); do \
 	  out="$(BUILD_DIR)/$$(basename "$$song" | tr . _).qmr"; \
 	  echo "== $$song -> $$out"; \
 	  ./$(BUILD_DIR)/QMRConverter "$$song" "$$out" || exit 1; \
 	done
+	./$(BUILD_DIR)/QMRTool sid --title "QMR demo" $(BUILD_DIR)/demo_mod.qmr $(BUILD_DIR)/demo_mod.sid
+	./$(BUILD_DIR)/QMRTool wav --seconds 20 $(BUILD_DIR)/demo_mod.qmr $(BUILD_DIR)/demo_mod.wav
+	./$(BUILD_DIR)/QMRTool roll $(BUILD_DIR)/demo_mod.qmr $(BUILD_DIR)/demo_mod.png
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

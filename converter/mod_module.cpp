@@ -115,14 +115,6 @@ namespace Converter
         return std::string(reinterpret_cast<const char*>(name), SampleNameSize);
     }
 
-    const ModModule::Cell& ModModule::GetCell(int inPattern, int inRow, int inChannel) const
-    {
-        QMR_ASSERT(m_IsComplete);
-        QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
-        QMR_ASSERT(inRow >= 0 && inRow < RowCount && inChannel >= 0 && inChannel < ChannelCount);
-        return m_Cells[(inPattern * RowCount + inRow) * ChannelCount + inChannel];
-    }
-
     const ModModule::Sample& ModModule::GetSample(int inSample) const
     {
         QMR_ASSERT(inSample >= 1 && inSample <= SampleCount);

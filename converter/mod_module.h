@@ -2,6 +2,8 @@
 
 // A four-channel MOD module decoded from its file bytes: header fields, the order table,
 // sample names and every pattern cell as note index, sample, effect and parameter.
+#include "utils/assertion.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -58,7 +60,14 @@ namespace Converter
         int GetOrderEntry(int inPosition) const;
         // The 22 name bytes of sample 1 to 31, zero bytes included.
         std::string GetSampleName(int inSample) const;
-        const Cell& GetCell(int inPattern, int inRow, int inChannel) const;
+        // Inline: the converter reads every cell several times.
+        const Cell& GetCell(int inPattern, int inRow, int inChannel) const
+        {
+            QMR_ASSERT(m_IsComplete);
+            QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
+            QMR_ASSERT(inRow >= 0 && inRow < RowCount && inChannel >= 0 && inChannel < ChannelCount);
+            return m_Cells[(inPattern * RowCount + inRow) * ChannelCount + inChannel];
+        }
         // Sample 1 to 31; its data is read when the module is complete.
         const Sample& GetSample(int inSample) const;
 

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev
+  libpng-dev
   libopenmpt-dev
   goattracker
   groff-base
