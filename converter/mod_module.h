@@ -2,6 +2,8 @@
 
 // A four-channel MOD module decoded from its file bytes: header fields, the order table,
 // sample names and every pattern cell as note index, sample, effect and parameter.
+#include "utils/assertion.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -43,8 +45,10 @@ namespace Converter
             bool Loops() const { return m_LoopLength > 0; }
         };
 
-        // Reads the header and, when the file holds all its patterns, decodes them.
-        ModModule(const unsigned char* inData, std::size_t inSize);
+        // Reads the header and, when the file holds all its patterns, decodes them. The sample
+        // data is copied only when asked for: a conversion that keeps the fixed instruments has
+        // no use for it.
+        ModModule(const unsigned char* inData, std::size_t inSize, bool inWithSampleData = true);
 
         // Whether the file holds the whole header and every pattern the order table names.
         bool IsComplete() const { return m_IsComplete; }
@@ -58,8 +62,21 @@ namespace Converter
         int GetOrderEntry(int inPosition) const;
         // The 22 name bytes of sample 1 to 31, zero bytes included.
         std::string GetSampleName(int inSample) const;
-        const Cell& GetCell(int inPattern, int inRow, int inChannel) const;
-        // Sample 1 to 31; its data is read when the module is complete.
+        // Inline: the converter reads every cell several times.
+        const Cell& GetCell(int inPattern, int inRow, int inChannel) const
+        {
+            QMR_ASSERT(inChannel >= 0 && inChannel < ChannelCount);
+            return GetRow(inPattern, inRow)[inChannel];
+        }
+        // The cells of all channels of a row, channel 1 first.
+        const Cell* GetRow(int inPattern, int inRow) const
+        {
+            QMR_ASSERT(m_IsComplete);
+            QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
+            QMR_ASSERT(inRow >= 0 && inRow < RowCount);
+            return &m_Cells[static_cast<std::size_t>((inPattern * RowCount + inRow) * ChannelCount)];
+        }
+        // Sample 1 to 31; its data is read when the module is complete and read with sample data.
         const Sample& GetSample(int inSample) const;
 
         static Cell DecodeCell(const unsigned char* inRaw);
@@ -80,6 +97,6 @@ namespace Converter
         std::vector<Cell> m_Cells;
         std::array<Sample, SampleCount> m_Samples;
 
-        void ReadSamples(const unsigned char* inData, std::size_t inSize, std::size_t inOffset);
+        void ReadSamples(const unsigned char* inData, std::size_t inSize, std::size_t inOffset, bool inWithData);
     };
 }

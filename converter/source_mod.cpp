@@ -97,7 +97,8 @@ namespace Converter
 
     void SourceMod::ReadModule()
     {
-        m_Module = std::make_unique<ModModule>(m_Data, m_Size);
+        // Only the instruments designed under /x are made from the sample data.
+        m_Module = std::make_unique<ModModule>(m_Data, m_Size, m_Extended);
 
         const int storedLength = m_Module->GetStoredSongLength();
         if (storedLength > ModModule::OrderTableSize)
@@ -540,9 +541,10 @@ namespace Converter
     bool SourceMod::ScanRow(int inPattern, int inPosition, int inRow)
     {
         bool cut = false;
+        const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
         for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
         {
-            const ModModule::Cell& cell = m_Module->GetCell(inPattern, inRow, channel);
+            const ModModule::Cell& cell = cells[channel];
             if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
                 cut = true;
 

@@ -37,6 +37,19 @@ namespace
         EXPECT_EQ(third.m_Data, (std::vector<signed char>{ 10, 20, 30, 40, 50, 60 }));
     }
 
+    TEST(ModModuleSamples, WithoutSampleDataTheHeadersAreReadAlone)
+    {
+        const std::vector<unsigned char> bytes = ModBuilder().SetSample(1, { 1, -2, 3, -4 }, 40, 0, 0, 0x0f).Build();
+        const ModModule module(bytes.data(), bytes.size(), false);
+
+        const ModModule::Sample& first = module.GetSample(1);
+        EXPECT_TRUE(first.m_IsPresent);
+        EXPECT_EQ(first.m_Length, 4);
+        EXPECT_EQ(first.m_Volume, 40);
+        EXPECT_EQ(first.m_Finetune, -1);
+        EXPECT_TRUE(first.m_Data.empty());
+    }
+
     TEST(ModModuleSamples, DamagedFieldsAreHeldWithinTheData)
     {
         const struct
