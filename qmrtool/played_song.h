@@ -26,6 +26,9 @@ namespace QMRTool
     std::string FormatMinutesSeconds(double inSeconds);
     std::string FormatFramesAsTime(std::uint32_t inFrames);
 
+    // "C-4", "F#2": the name of a note in half steps above C-0; "---" for none (below 0).
+    std::string NoteName(int inNote);
+
     class PlayedSong
     {
     public:
