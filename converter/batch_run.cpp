@@ -1,13 +1,16 @@
 #include "converter/batch_run.h"
 
-#include "utils/file_utils.h"
 #include "utils/run_end.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,17 +23,41 @@ namespace Converter
             std::cerr << inMessage << "\n" << std::flush;
         }
 
-        // The reason not to start a conversion, or nothing when it may run.
-        std::string RefusalOf(const Conversion& inConversion, const std::vector<Conversion>& inConversions)
+        // The sources of the run by the file they are, to find a song file that is one of them
+        // (by another name, too) with one look-up each.
+        using FileIdentity = std::pair<dev_t, ino_t>;
+        using SourceFiles = std::map<FileIdentity, std::string>;
+
+        std::optional<FileIdentity> IdentityOf(const std::string& inName)
+        {
+            struct stat status = {};
+            if (stat(inName.c_str(), &status) != 0)
+                return std::nullopt;
+            return FileIdentity { status.st_dev, status.st_ino };
+        }
+
+        SourceFiles SourceFilesOf(const std::vector<Conversion>& inConversions)
+        {
+            SourceFiles sources;
+            for (const Conversion& conversion : inConversions)
+            {
+                if (const std::optional<FileIdentity> identity = IdentityOf(conversion.m_Source))
+                    sources.emplace(*identity, conversion.m_Source);
+            }
+            return sources;
+        }
+
+        // The reason not to start a conversion, or nothing when it may run. A song file that is
+        // its own source is left to the conversion, which says so itself.
+        std::string RefusalOf(const Conversion& inConversion, const SourceFiles& inSources)
         {
             if (!inConversion.m_DestinationTakenBy.empty())
                 return "ERROR: \"" + inConversion.m_Destination + "\" is the song file of \"" + inConversion.m_DestinationTakenBy
                     + "\" already; \"" + inConversion.m_Source + "\" is not converted.";
-            for (const Conversion& other : inConversions)
-            {
-                if (&other != &inConversion && Utility::IsSameFile(inConversion.m_Destination, other.m_Source))
-                    return "ERROR: The destination file \"" + inConversion.m_Destination + "\" is the source file \"" + other.m_Source + "\".";
-            }
+            const std::optional<FileIdentity> destination = IdentityOf(inConversion.m_Destination);
+            const auto source = destination ? inSources.find(*destination) : inSources.end();
+            if (source != inSources.end() && IdentityOf(inConversion.m_Source) != destination)
+                return "ERROR: The destination file \"" + inConversion.m_Destination + "\" is the source file \"" + source->second + "\".";
             return {};
         }
 
@@ -68,11 +95,12 @@ namespace Converter
 
     bool RunBatch(const std::vector<Conversion>& inConversions, const std::function<void(const Conversion&)>& inConvert)
     {
+        const SourceFiles sources = SourceFilesOf(inConversions);
         std::size_t converted = 0;
         for (const Conversion& conversion : inConversions)
         {
             std::cout << (&conversion == &inConversions.front() ? "" : "\n") << "== " << conversion.m_Source << " -> " << conversion.m_Destination << "\n" << std::flush;
-            const std::string refusal = RefusalOf(conversion, inConversions);
+            const std::string refusal = RefusalOf(conversion, sources);
             if (!refusal.empty())
                 Refuse(refusal);
             else if (Converted(conversion, inConvert))

@@ -15,7 +15,7 @@ namespace Converter
 
     bool IsFolderDestination(const std::string& inName, const FolderQuery& inIsFolder)
     {
-        return inName.back() == '/' || inIsFolder(inName);
+        return !inName.empty() && (inName.back() == '/' || inIsFolder(inName));
     }
 
     std::string DestinationInFolder(const std::string& inFolder, const std::string& inSource)
@@ -26,7 +26,8 @@ namespace Converter
             source.pop_back();
         const std::size_t slash = source.rfind('/');
         const std::string lastElement = slash == std::string::npos ? source : source.substr(slash + 1);
-        return inFolder + (inFolder.back() == '/' ? "" : "/") + DestinationNameFor(lastElement);
+        const bool endsWithSlash = !inFolder.empty() && inFolder.back() == '/';
+        return inFolder + (endsWithSlash ? "" : "/") + DestinationNameFor(lastElement);
     }
 
     ConversionPlan PlanConversions(const std::vector<std::string>& inNames, const FolderQuery& inIsFolder)

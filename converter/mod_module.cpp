@@ -48,7 +48,7 @@ namespace Converter
         constexpr std::array<unsigned char, MaxPeriod + 1> NoteIndexTable = MakeNoteIndexTable();
     }
 
-    ModModule::ModModule(const unsigned char* inData, std::size_t inSize)
+    ModModule::ModModule(const unsigned char* inData, std::size_t inSize, bool inWithSampleData)
     {
         if (inSize < static_cast<std::size_t>(HeaderSize))
             return;
@@ -65,6 +65,36 @@ namespace Converter
         m_Cells.reserve(patternBytes / 4);
         for (const unsigned char* raw = inData + HeaderSize; raw < inData + HeaderSize + patternBytes; raw += 4)
             m_Cells.push_back(DecodeCell(raw));
+        ReadSamples(inData, inSize, HeaderSize + patternBytes, inWithSampleData);
+    }
+
+    // The sample data follows the patterns, sample 1 first, each as long as its header says.
+    // Lengths and loops are stored in words; a loop of one word or less means no loop, and a
+    // loop reaching past the data is cut at its end.
+    void ModModule::ReadSamples(const unsigned char* inData, std::size_t inSize, std::size_t inOffset, bool inWithData)
+    {
+        for (int index = 0; index < SampleCount; ++index)
+        {
+            const unsigned char* header = m_Header.data() + SampleHeadersOffset + index * SampleHeaderSize + SampleNameSize;
+            const auto word = [header](int inAt) { return 2 * ((header[inAt] << 8) | header[inAt + 1]); };
+            Sample& sample = m_Samples[index];
+            sample.m_Length = word(0);
+            sample.m_Finetune = (header[2] & 0x0f) < 8 ? (header[2] & 0x0f) : (header[2] & 0x0f) - 16;
+            sample.m_Volume = std::min<int>(header[3], 64);
+            const int loopStart = word(4);
+            const int loopLength = word(6);
+            if (loopLength > 2 && loopStart < sample.m_Length)
+            {
+                sample.m_LoopStart = loopStart;
+                sample.m_LoopLength = std::min(loopLength, sample.m_Length - loopStart);
+            }
+
+            const std::size_t length = static_cast<std::size_t>(sample.m_Length);
+            sample.m_IsPresent = inOffset <= inSize && inSize - inOffset >= length;
+            if (sample.m_IsPresent && inWithData)
+                sample.m_Data.assign(reinterpret_cast<const signed char*>(inData + inOffset), reinterpret_cast<const signed char*>(inData + inOffset + length));
+            inOffset += length;
+        }
     }
 
     int ModModule::GetSongLength() const
@@ -85,12 +115,10 @@ namespace Converter
         return std::string(reinterpret_cast<const char*>(name), SampleNameSize);
     }
 
-    const ModModule::Cell& ModModule::GetCell(int inPattern, int inRow, int inChannel) const
+    const ModModule::Sample& ModModule::GetSample(int inSample) const
     {
-        QMR_ASSERT(m_IsComplete);
-        QMR_ASSERT(inPattern >= 0 && inPattern < m_PatternCount);
-        QMR_ASSERT(inRow >= 0 && inRow < RowCount && inChannel >= 0 && inChannel < ChannelCount);
-        return m_Cells[(inPattern * RowCount + inRow) * ChannelCount + inChannel];
+        QMR_ASSERT(inSample >= 1 && inSample <= SampleCount);
+        return m_Samples[inSample - 1];
     }
 
     ModModule::Cell ModModule::DecodeCell(const unsigned char* inRaw)

@@ -25,17 +25,6 @@ namespace QMR
 
         // Kinds 2 to 8 name their table; kinds 0 and 1 match by table type.
         const char* const TableKindNames[TableKind::Count] = { nullptr, nullptr, "Wave", "Pulse", "Filter", "HR", "Arp", "Tempo", "Init" };
-
-        bool MatchesKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind)
-        {
-            if (inKind == TableKind::Instruments)
-                return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Instruments;
-            if (inKind == TableKind::Commands)
-                return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Commands;
-            if (inKind < 0 || inKind >= TableKind::Count)
-                return false;
-            return inDefinition.m_Name == TableKindNames[inKind];
-        }
     }
 
     Interface::Interface(Foundation::IPlatform* inPlatform)
@@ -154,10 +143,21 @@ namespace QMR
         }
     }
 
+    bool IsTableOfKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind)
+    {
+        if (inKind == TableKind::Instruments)
+            return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Instruments;
+        if (inKind == TableKind::Commands)
+            return inDefinition.m_Type == Editor::DriverInfo::TableDefinition::Commands;
+        if (inKind < 0 || inKind >= TableKind::Count)
+            return false;
+        return inDefinition.m_Name == TableKindNames[inKind];
+    }
+
     const Editor::DriverInfo::TableDefinition* Interface::FindTableDefinition(int inKind) const
     {
         const auto& definitions = m_DriverInfo->GetTableDefinitions();
-        const auto definition = std::find_if(definitions.begin(), definitions.end(), [inKind](const auto& inDefinition) { return MatchesKind(inDefinition, inKind); });
+        const auto definition = std::find_if(definitions.begin(), definitions.end(), [inKind](const auto& inDefinition) { return IsTableOfKind(inDefinition, inKind); });
         return definition != definitions.end() ? &*definition : nullptr;
     }
 

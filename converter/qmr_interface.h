@@ -36,6 +36,9 @@ namespace Editor
 
 namespace QMR
 {
+    // Whether a driver table is the table of a kind (TableKind).
+    bool IsTableOfKind(const Editor::DriverInfo::TableDefinition& inDefinition, int inKind);
+
     class Interface
     {
     public:
@@ -111,7 +114,7 @@ namespace QMR
         int GetLastUnusedRow(const std::shared_ptr<Editor::DataSourceTable>& inTable) const;
         int GetCount(int inKind) const;
         WrapFormat GetWrapFormat(int inKind) const;
-        bool EditTableRow(int inKind, int inRow, std::vector<unsigned char> inBytes);
+        bool EditTableRow(int inKind, int inRow, const std::vector<unsigned char>& inBytes);
         bool EditTableRowText(int inKind, int inRow, const std::string& inText);
         int AppendToTable(int inKind, const std::vector<unsigned char>& inRow);
         int AppendToTable(int inKind, const std::vector<std::vector<unsigned char>>& inCluster);

@@ -1,16 +1,16 @@
 #include "converter/qmr_interface.h"
 
 #include "runtime/editor/auxilarydata/auxilary_data_collection.h"
+#include "runtime/editor/auxilarydata/auxilary_data_table_text.h"
 #include "runtime/editor/datasources/datasource_table.h"
-#include "runtime/editor/datasources/datasource_table_text.h"
 #include "runtime/editor/driver/driver_info.h"
 #include "runtime/emulation/cpumemory.h"
 #include "utils/assertion.h"
 #include "utils/run_end.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 
 namespace QMR
 {
@@ -43,9 +43,13 @@ namespace QMR
 
             const size_t column_count = static_cast<size_t>(inTable.GetColumnCount());
             const unsigned char* bytes = &inTable[0];
+            // Most start rows differ in their first byte already.
+            const unsigned char first_byte = inRows[0][0];
             for (int start_row = 0; start_row + inRowCount <= inUsedRowCount; ++start_row)
             {
                 const unsigned char* table_row = bytes + start_row * column_count;
+                if (*table_row != first_byte)
+                    continue;
                 int row = 0;
                 while (row < inRowCount && SameRow(table_row, inRows[row]))
                 {
@@ -74,11 +78,18 @@ namespace QMR
         const int byte_count = inTable->GetSize();
         if (byte_count == 0)
             return 0;
-        // The end of the last byte other than 0, found from the back.
+        // The end of the last byte other than 0, found from the back eight bytes at a time.
         const unsigned char* bytes = &(*inTable)[0];
-        const auto is_used = [](unsigned char inByte) { return inByte != 0; };
-        const unsigned char* end = std::find_if(std::make_reverse_iterator(bytes + byte_count), std::make_reverse_iterator(bytes), is_used).base();
-        return end == bytes ? 0 : static_cast<int>(end - bytes - 1) / inTable->GetColumnCount() + 1;
+        size_t end = static_cast<size_t>(byte_count);
+        for (std::uint64_t word = 0; end >= sizeof(word); end -= sizeof(word))
+        {
+            std::memcpy(&word, bytes + end - sizeof(word), sizeof(word));
+            if (word != 0)
+                break;
+        }
+        while (end > 0 && bytes[end - 1] == 0)
+            --end;
+        return end == 0 ? 0 : static_cast<int>(end - 1) / inTable->GetColumnCount() + 1;
     }
 
     int Interface::GetCount(int inKind) const
@@ -131,7 +142,7 @@ namespace QMR
         }
     }
 
-    bool Interface::EditTableRow(int inKind, int inRow, std::vector<unsigned char> inBytes)
+    bool Interface::EditTableRow(int inKind, int inRow, const std::vector<unsigned char>& inBytes)
     {
         IsTableSupported(inKind, true);
         const size_t column_count = m_Tables[inKind].m_ColumnCount;
@@ -157,9 +168,13 @@ namespace QMR
             return false;
         }
 
-        Editor::DataSourceTableText texts(table_data.m_ID, table_data.m_RowCount, m_DriverInfo->GetAuxilaryDataCollection().GetTableText());
-        texts[inRow] = inText;
-        texts.PushDataToSource();
+        // The text goes straight into the auxiliary block. Like a push of every row's text, this
+        // leaves the block with a text for each row of the table, the rows without one empty.
+        QMR_ASSERT(inRow >= 0 && inRow < table_data.m_RowCount);
+        Editor::AuxilaryDataTableText& texts = m_DriverInfo->GetAuxilaryDataCollection().GetTableText();
+        const unsigned int last_row = table_data.m_RowCount - 1u;
+        texts.SetText(table_data.m_ID, last_row, texts.GetText(table_data.m_ID, last_row));
+        texts.SetText(table_data.m_ID, static_cast<unsigned int>(inRow), inText);
         return true;
     }
 

@@ -17,10 +17,6 @@ namespace Converter
         constexpr int HighestSequence = 126;
         constexpr int FirstSpeedLimit = 0x1f;
 
-        // Every sample plays one sound: attack/decay 0, sustain 15 with release 6, hard restart,
-        // and filter, pulse and wave programs from row 0.
-        const std::vector<unsigned char> InstrumentRow = { 0x00, 0xf6, InstrumentFlag::HardRestart, 0x00, 0x00, 0x00 };
-
         // Vibrato depth byte by depth nibble: the driver shifts the semitone step right by it
         // (8 or more: no vibrato), so deeper MOD vibratos take smaller shifts; depth 0 gives
         // none, and the deepest nibbles, which would need shifts below 1, all take 1.
@@ -86,6 +82,8 @@ namespace Converter
         m_TempoCommands.clear();
 
         ReadModule();
+        m_Instruments = std::make_unique<ModInstruments>(*m_Interface, *m_Module, m_Extended);
+        m_ChannelSample = {};
         SetUpTables();
         PrintSetUp(inLeftOutChannel, inTranspose);
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
@@ -99,7 +97,8 @@ namespace Converter
 
     void SourceMod::ReadModule()
     {
-        m_Module = std::make_unique<ModModule>(m_Data, m_Size);
+        // Only the instruments designed under /x are made from the sample data.
+        m_Module = std::make_unique<ModModule>(m_Data, m_Size, m_Extended);
 
         const int storedLength = m_Module->GetStoredSongLength();
         if (storedLength > ModModule::OrderTableSize)
@@ -312,6 +311,7 @@ namespace Converter
         m_Roster.PrintModReport(std::cout, m_Module->GetPatternCount(), m_Interface->GetCount(TableKind::Commands), m_NextSequence - 1);
         if (m_Extended)
             std::cout << "  Tempo commands created: " << m_TempoCommands.size() << std::endl;
+        m_Instruments->PrintReport(std::cout);
 
         if (!m_Interface->PushAllDataToMemory(true))
         {
@@ -340,6 +340,9 @@ namespace Converter
     {
         const int pattern = m_Module->GetOrderEntry(inPosition);
         const ModModule::Cell& cell = m_Module->GetCell(pattern, inRow, inChannel - 1);
+        m_RowChannel = inChannel - 1;
+        if (cell.m_Sample != 0)
+            m_ChannelSample[static_cast<std::size_t>(m_RowChannel)] = cell.m_Sample;
 
         unsigned char note = inState.m_HoldNote;
         if (cell.m_Note != 0)
@@ -361,7 +364,7 @@ namespace Converter
         if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
         {
             instrument = cell.m_Sample;
-            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, InstrumentRow);
+            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, m_Instruments->InstrumentRow(cell.m_Sample));
             inState.m_LastInstrument = cell.m_Sample;
         }
         else if (cell.m_Effect == 0x3 && note >= EventValue::FirstNote && note <= EventValue::LastNote)
@@ -488,9 +491,7 @@ namespace Converter
             inState.m_EventCommand = EventValue::NoCommand;
             return;
         }
-        // Volumes 1 to 64 as sustain levels 0 to 15, with release 6.
-        const unsigned char sustainRelease = static_cast<unsigned char>((((inParameter - 1) * 4) & 0xf0) + 0x06);
-        PlaceCommand(inState, { CommandType::Adsr, 0x00, sustainRelease });
+        PlaceCommand(inState, m_Instruments->VolumeCommand(m_ChannelSample[static_cast<std::size_t>(m_RowChannel)], inParameter));
         inState.m_HoldNote = EventValue::NoteGoesOn;
         inState.m_EffectRunning = false;
     }
@@ -540,9 +541,10 @@ namespace Converter
     bool SourceMod::ScanRow(int inPattern, int inPosition, int inRow)
     {
         bool cut = false;
+        const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
         for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
         {
-            const ModModule::Cell& cell = m_Module->GetCell(inPattern, inRow, channel);
+            const ModModule::Cell& cell = cells[channel];
             if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
                 cut = true;
 

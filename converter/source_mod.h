@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converter/command_roster.h"
+#include "converter/mod_instruments.h"
 #include "converter/mod_module.h"
 #include "converter/mod_song_path.h"
 #include "converter/song_values.h"
@@ -91,6 +92,10 @@ namespace Converter
         std::size_t m_Size;
 
         std::unique_ptr<ModModule> m_Module;
+        std::unique_ptr<ModInstruments> m_Instruments;
+        // The sample last named on each channel, and the channel of the row being converted.
+        std::array<int, ModModule::ChannelCount> m_ChannelSample = {};
+        int m_RowChannel = 0;
         CommandRoster m_Roster;
         bool m_Extended = false;
 

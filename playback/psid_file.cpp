@@ -7,7 +7,21 @@ namespace Playback
     namespace
     {
         constexpr std::uint16_t PsidVersion = 2;
-        constexpr std::uint16_t FlagsPalBothSidModels = 0x0034;  // clock PAL (bits 2-3 = 01), SID 6581 and 8580 (bits 4-5 = 11)
+        constexpr std::uint16_t FlagPal = 0x0004;  // clock: bits 2-3 = 01
+        // SID model: bits 4-5, 01 the 6581, 10 the 8580, 11 either.
+        std::uint16_t ModelFlags(SidModel inModel)
+        {
+            switch (inModel)
+            {
+            case SidModel::Mos6581:
+                return 0x0010;
+            case SidModel::Mos8580:
+                return 0x0020;
+            case SidModel::Either:
+                break;
+            }
+            return 0x0030;
+        }
         constexpr std::size_t TextFieldSize = 32;
 
         void PutBigEndianWord(std::vector<std::uint8_t>& inOut, std::size_t inOffset, std::uint16_t inValue)
@@ -23,7 +37,7 @@ namespace Playback
     }
 
     std::vector<std::uint8_t> MakePsid(const SongImage& inImage, std::uint16_t inInitAddress, std::uint16_t inPlayAddress,
-                                       const PsidTexts& inTexts)
+                                       const PsidTexts& inTexts, SidModel inModel)
     {
         std::vector<std::uint8_t> psid(PsidHeaderSize, 0);
         std::copy_n("PSID", 4, psid.begin());
@@ -38,7 +52,7 @@ namespace Playback
         PutText(psid, 0x16, inTexts.m_Name);
         PutText(psid, 0x36, inTexts.m_Author);
         PutText(psid, 0x56, inTexts.m_Released);
-        PutBigEndianWord(psid, 0x76, FlagsPalBothSidModels);
+        PutBigEndianWord(psid, 0x76, static_cast<std::uint16_t>(FlagPal | ModelFlags(inModel)));
         // 0x78-0x7B: start page, page length and the second SID address stay 0
 
         psid.push_back(static_cast<std::uint8_t>(inImage.m_LoadAddress));

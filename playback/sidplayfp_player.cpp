@@ -1,16 +1,12 @@
 #include "playback/sidplayfp_player.h"
 
-#include <sidplayfp/SidConfig.h>
-#include <sidplayfp/SidTune.h>
-#include <sidplayfp/builders/resid.h>
-#include <sidplayfp/sidplayfp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
 #include "playback/psid_file.h"
+#include "playback/sidplayfp_session.h"
 #include "utils/assertion.h"
 
 namespace Playback
@@ -61,78 +57,23 @@ namespace Playback
             return wrappers;
         }
 
-        constexpr unsigned SampleRate = RenderedPlayback::SampleRate;
         // libsidplayfp runs its machine in slices of about 5000 cycles per play() call; asking for
         // the samples of one slice reads the registers about four times a frame, so that at least
         // one read falls between any two update calls.
         constexpr unsigned SamplesPerRead = RenderedPlayback::SamplesPerRead;
+        using Slice = std::array<std::int16_t, SamplesPerRead>;
         // Reads in a row without a new finished update before the run counts as stuck.
         constexpr unsigned ReadsWithoutProgressLimit = 64;
 
-        class SidplayfpSession
+        // Adds the slice's samples (full scale 1) and their squares.
+        void AddSlice(const Slice& inSlice, double& inSum, double& inSquares)
         {
-        public:
-            explicit SidplayfpSession(const std::vector<std::uint8_t>& inPsid)
-                : m_Tune(inPsid.data(), static_cast<std::uint_least32_t>(inPsid.size())), m_Builder("qmr")
+            for (const std::int16_t sample : inSlice)
             {
+                inSum += sample / 32768.0;
+                inSquares += (sample / 32768.0) * (sample / 32768.0);
             }
-
-            // Empty when the tune is loaded and the engine is ready to play.
-            std::string Start()
-            {
-                if (!m_Tune.getStatus())
-                    return std::string("libsidplayfp rejects the PSID: ") + m_Tune.statusString();
-                m_Tune.selectSong(1);
-                m_Builder.create(1);
-                if (!m_Builder.getStatus())
-                    return std::string("libsidplayfp has no SID emulation: ") + m_Builder.error();
-
-                SidConfig config = m_Engine.config();
-                config.defaultC64Model = SidConfig::PAL;
-                config.forceC64Model = true;
-                config.playback = SidConfig::MONO;
-                config.frequency = SampleRate;
-                config.sidEmulation = &m_Builder;
-                config.powerOnDelay = 0;  // a fixed delay keeps runs repeatable
-                if (!m_Engine.config(config) || !m_Engine.load(&m_Tune))
-                    return std::string("libsidplayfp does not start: ") + m_Engine.error();
-                return {};
-            }
-
-            // Only voice inVoice (0 to 2) is heard. The flag of libsidplayfp's mute() mutes the
-            // voice when it is true.
-            void HearOnly(int inVoice)
-            {
-                for (unsigned voice = 0; voice < 3; ++voice)
-                    m_Engine.mute(0, voice, static_cast<int>(voice) != inVoice);
-            }
-
-            std::array<std::uint8_t, 32> PlaySliceAndReadRegisters()
-            {
-                m_Engine.play(m_Samples.data(), SamplesPerRead);
-                std::array<std::uint8_t, 32> registers{};
-                m_Engine.getSidStatus(0, registers.data());
-                return registers;
-            }
-
-            // Adds the last slice's samples (full scale 1) and their squares.
-            void AppendSlice(std::vector<std::int16_t>& inSamples) const { inSamples.insert(inSamples.end(), m_Samples.begin(), m_Samples.end()); }
-
-            void AddSlice(double& inSum, double& inSquares) const
-            {
-                for (const short sample : m_Samples)
-                {
-                    inSum += sample / 32768.0;
-                    inSquares += (sample / 32768.0) * (sample / 32768.0);
-                }
-            }
-
-        private:
-            SidTune m_Tune;
-            ReSIDBuilder m_Builder;
-            sidplayfp m_Engine;
-            std::array<short, SamplesPerRead> m_Samples{};
-        };
+        }
 
         // Plays inFrameCount frames; with a voice given, only that voice is heard and the run
         // records each frame's loudness from the slices that end after its update and before
@@ -148,7 +89,7 @@ namespace Playback
                 run.m_Failure = "no room behind the image for the init and update wrappers";
                 return run;
             }
-            SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress));
+            SidplayfpSession session(MakePsid(wrappers->m_Image, wrappers->m_InitAddress, wrappers->m_UpdateAddress), {RenderedPlayback::SampleRate});
             run.m_Failure = session.Start();
             if (!run.Completed())
                 return run;
@@ -164,22 +105,24 @@ namespace Playback
                 unsigned m_Count = 0;
             };
             std::vector<Sums> sums;
+            Slice slice{};
             const auto addSlice = [&]() {
                 if (!inVoice || run.m_Frames.empty())
                     return;
                 sums.resize(run.m_Frames.size());
-                session.AddSlice(sums.back().m_Sum, sums.back().m_Squares);
+                AddSlice(slice, sums.back().m_Sum, sums.back().m_Squares);
                 sums.back().m_Count += SamplesPerRead;
             };
             unsigned readsWithoutProgress = 0;
             std::size_t samplesAtLastRead = 0;
             while (run.m_Frames.size() < framesToPlay)
             {
-                const std::array<std::uint8_t, 32> registers = session.PlaySliceAndReadRegisters();
+                session.Play(slice.data(), slice.size());
+                const std::array<std::uint8_t, 32> registers = session.ReadRegisters();
                 const std::size_t samplesBeforeRead = samplesAtLastRead;
                 if (inRendering != nullptr)
                 {
-                    session.AppendSlice(inRendering->m_Samples);
+                    inRendering->m_Samples.insert(inRendering->m_Samples.end(), slice.begin(), slice.end());
                     samplesAtLastRead = inRendering->m_Samples.size();
                 }
                 const unsigned finished = static_cast<std::uint8_t>(registers[CountRegister] - run.m_Frames.size());

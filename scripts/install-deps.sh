@@ -8,8 +8,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   acme
   libsidplayfp-dev
+  libpng-dev
+  libopenmpt-dev
   goattracker
   groff-base
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -39,15 +39,21 @@ namespace Utility
             return size;
         }
 
-        // The permission bits a plain create-or-truncate of the destination would leave it with.
-        mode_t DestinationMode(const std::string& inFileName)
+        struct Destination
+        {
+            bool m_Exists;
+            // The permission bits a plain create-or-truncate of the destination would leave it with.
+            mode_t m_Mode;
+        };
+
+        Destination LookUpDestination(const std::string& inFileName)
         {
             struct stat status = {};
             if (stat(inFileName.c_str(), &status) == 0)
-                return status.st_mode & 07777;
+                return { true, static_cast<mode_t>(status.st_mode & 07777) };
             const mode_t mask = umask(0);
             umask(mask);
-            return 0666 & ~mask;
+            return { false, static_cast<mode_t>(0666 & ~mask) };
         }
 
         // A destination that is a symbolic link is replaced at the file it points to, as a
@@ -113,14 +119,17 @@ namespace Utility
         std::vector<char> temporaryName(pattern.begin(), pattern.end());
         temporaryName.push_back('\0');
 
-        const mode_t mode = DestinationMode(destination);
+        const Destination existing = LookUpDestination(destination);
         const int descriptor = mkstemp(temporaryName.data());
         if (descriptor < 0)
             return false;
 
-        const bool written = fchmod(descriptor, mode) == 0
+        // A file that replaces another reaches the disk before the rename, so that a crash
+        // cannot leave the name with neither the old contents nor the new. A new file has no
+        // old contents to lose and is spared the wait, which takes longer than a conversion.
+        const bool written = fchmod(descriptor, existing.m_Mode) == 0
             && WriteAll(descriptor, static_cast<const unsigned char*>(inData), inDataSize)
-            && fsync(descriptor) == 0;
+            && (!existing.m_Exists || fsync(descriptor) == 0);
         int reason = written ? 0 : errno;
         if (close(descriptor) != 0 && reason == 0)
             reason = errno;

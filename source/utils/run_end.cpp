@@ -8,6 +8,8 @@ namespace Utility
 {
     namespace
     {
+        RunEndHook RunEndHookInForce = nullptr;
+
         // The C++ streams write through C's stdout and stderr, so a failed write shows in both.
         bool Flushed(std::ostream& inStream, std::FILE* inFile)
         {
@@ -36,9 +38,17 @@ namespace Utility
         return ExitStatus::Failure;
     }
 
+    void SetRunEndHook(RunEndHook inHook)
+    {
+        RunEndHookInForce = inHook;
+    }
+
     void EndRun(ExitStatus inStatus)
     {
         std::fflush(nullptr);
-        std::_Exit(static_cast<int>(WithOutputChecked(inStatus)));
+        const ExitStatus status = WithOutputChecked(inStatus);
+        if (RunEndHookInForce != nullptr)
+            RunEndHookInForce(status);
+        std::_Exit(static_cast<int>(status));
     }
 }

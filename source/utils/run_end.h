@@ -11,6 +11,12 @@ namespace Utility
         Usage = 2
     };
 
+    // Called by EndRun, after the streams were flushed, in place of leaving the process. A
+    // program that runs conversions in-process (a fuzz target) sets one that throws, so that
+    // the run unwinds back to it; a hook that returns leaves the process as if none were set.
+    using RunEndHook = void (*)(ExitStatus inStatus);
+    void SetRunEndHook(RunEndHook inHook);
+
     [[noreturn]] void EndRun(ExitStatus inStatus);
 
     // Ends a run after its failure message ("ERROR: ...", "Song is too complex ...") has been written.

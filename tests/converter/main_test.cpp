@@ -354,6 +354,18 @@ namespace
         }
     }
 
+    // A write that fails halfway, as on a full disk: a file size limit of 512 bytes (with the
+    // signal that enforces it ignored) makes write() fail with EFBIG once the song file reaches it.
+    TEST_F(ConverterRun, SongFileThatCannotBeWrittenCompletelyIsReportedWithItsReason)
+    {
+        m_Work.WriteFile("song.mod", SmallModule());
+        const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram("/bin/sh",
+            { "-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" song.mod", QMR_CONVERTER_PATH }, m_Work.GetPath());
+        EXPECT_EQ(outcome.m_ExitStatus, 1);
+        EXPECT_TRUE(EndsWith(outcome.m_Errors, "\nERROR: Could not save \"song.qmr\" file.\nReason: File too large.\n")) << outcome.m_Errors;
+        EXPECT_EQ(Files(), std::vector<std::string> { "song.mod" });
+    }
+
     // A folder the user may not write to. Root may write anywhere, so then the tool runs as
     // the user "nobody" (65534), with the work folder opened to it.
     TEST_F(ConverterRun, ReadOnlyDestinationFolderIsReported)

@@ -58,4 +58,26 @@ namespace
         ASSERT_FALSE(song.empty());
         EXPECT_EQ(song, ConvertedExample(QMR_CONVERTER_PATH));
     }
+
+    // QMRTool and its man page are installed beside the converter; the installed QMRTool,
+    // stripped, reads a song file the installed converter wrote.
+    TEST(Install, InstalledQMRToolReadsTheInstalledConvertersSong)
+    {
+        const TestSupport::TempDirectory prefix;
+        const TestSupport::ProgramOutcome install = TestSupport::RunProgram(QMR_CMAKE_PATH, { "--install", QMR_BINARY_DIR, "--prefix", prefix.GetPath() });
+        ASSERT_EQ(install.m_ExitStatus, 0) << install.m_Output << install.m_Errors;
+
+        const std::string tool = prefix.PathOf("bin/QMRTool");
+        ASSERT_TRUE(fs::is_regular_file(tool));
+        EXPECT_EQ(TestSupport::ReadWholeFile(prefix.PathOf("share/man/man1/QMRTool.1")),
+            TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/man/QMRTool.1"));
+        EXPECT_FALSE(HasSection(TestSupport::ElfSectionNames(tool), ".symtab"));
+
+        const TestSupport::TempDirectory work;
+        fs::copy_file(std::string(QMR_SOURCE_DIR) + "/examples/demo.mod", work.PathOf("demo.mod"));
+        ASSERT_EQ(TestSupport::RunProgram(prefix.PathOf("bin/QMRConverter"), { "demo.mod" }, work.GetPath()).m_ExitStatus, 0);
+        const TestSupport::ProgramOutcome info = TestSupport::RunProgram(tool, { "info", "demo.qmr" }, work.GetPath());
+        EXPECT_EQ(info.m_ExitStatus, 0) << info.m_Errors;
+        EXPECT_EQ(info.m_Output.rfind("Song:        demo\n", 0), 0u) << info.m_Output;
+    }
 }

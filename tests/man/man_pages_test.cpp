@@ -3,7 +3,9 @@
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,78 @@ namespace
         const std::string page = directory.WriteFile("faulty.1", std::string(".TH FAULTY 1\n.SH NAME\n.XYZZY unknown request\n"));
         const TestSupport::ProgramOutcome outcome = TestSupport::RunProgram(QMR_GROFF_PATH, { "-man", "-ww", "-z", page });
         EXPECT_NE(outcome.m_Errors, "");
+    }
+
+    // Every option the usage text lists (the first word of each line starting with two spaces
+    // and a "/" or "-") is described in the man page, so the two do not drift apart.
+    TEST(ManPages, DescribeEveryOptionOfTheUsageText)
+    {
+        const TestSupport::ProgramOutcome help = TestSupport::RunProgram(QMR_CONVERTER_PATH, { "--help" });
+        ASSERT_EQ(help.m_ExitStatus, 0);
+        const std::vector<unsigned char> bytes = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/man/QMRConverter.1");
+        std::string page;
+        for (unsigned char byte : bytes)
+        {
+            if (byte != '\\')
+                page += static_cast<char>(byte);
+        }
+
+        std::istringstream lines(help.m_Output);
+        std::size_t options = 0;
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || (line[2] != '/' && line[2] != '-'))
+                continue;
+            std::istringstream words(line);
+            std::string option;
+            words >> option;
+            // "/l:<number>" is named "/l:", and "-h," of "-h, --help" is "-h".
+            const std::string name = option.substr(0, std::min(option.find('<'), option.find(',')));
+            EXPECT_NE(page.find(name), std::string::npos) << name;
+            ++options;
+        }
+        EXPECT_GE(options, 6u);
+    }
+
+    // QMRTool's page names every verb its help lists and every option of each verb's help
+    // (the first word of each line starting with two spaces and "--").
+    TEST(ManPages, DescribeEveryVerbAndOptionOfQMRTool)
+    {
+        const std::vector<unsigned char> bytes = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/man/QMRTool.1");
+        std::string page;
+        for (unsigned char byte : bytes)
+        {
+            if (byte != '\\')
+                page += static_cast<char>(byte);
+        }
+
+        const TestSupport::ProgramOutcome help = TestSupport::RunProgram(QMR_TOOL_PATH, { "--help" });
+        ASSERT_EQ(help.m_ExitStatus, 0);
+        std::istringstream lines(help.m_Output.substr(help.m_Output.find("Verbs:")));
+        std::vector<std::string> verbs;
+        std::string heading;
+        std::getline(lines, heading);
+        for (std::string line; std::getline(lines, line) && line.compare(0, 2, "  ") == 0;)
+            verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+        ASSERT_GE(verbs.size(), 4u);
+
+        std::size_t options = 0;
+        for (const std::string& verb : verbs)
+        {
+            EXPECT_NE(page.find(".B QMRTool " + verb), std::string::npos) << verb;
+            const TestSupport::ProgramOutcome verbHelp = TestSupport::RunProgram(QMR_TOOL_PATH, { verb, "--help" });
+            std::istringstream verbLines(verbHelp.m_Output);
+            for (std::string line; std::getline(verbLines, line);)
+            {
+                if (line.compare(0, 4, "  --") != 0)
+                    continue;
+                std::istringstream words(line);
+                std::string option;
+                words >> option;
+                EXPECT_NE(page.find(option.substr(0, option.find('='))), std::string::npos) << verb << " " << option;
+                ++options;
+            }
+        }
+        EXPECT_GE(options, 8u);
     }
 }

@@ -64,4 +64,26 @@ namespace
         EXPECT_EQ(info->songSpeed(), static_cast<int>(SidTuneInfo::SPEED_VBI));
         EXPECT_STREQ(info->infoString(0), "Tiny");
     }
+
+    // The PSID format keeps the model in bits 4-5 of the flags: 01 the 6581, 10 the 8580, 11 either.
+    TEST(PsidFile, ModelFlagsAsLibsidplayfpReadsThem)
+    {
+        const struct
+        {
+            SidModel m_Model;
+            std::uint8_t m_Flags;
+            SidTuneInfo::model_t m_Read;
+        } cases[] = {{SidModel::Either, 0x34, SidTuneInfo::SIDMODEL_ANY},
+                     {SidModel::Mos6581, 0x14, SidTuneInfo::SIDMODEL_6581},
+                     {SidModel::Mos8580, 0x24, SidTuneInfo::SIDMODEL_8580}};
+        for (const auto& testCase : cases)
+        {
+            const std::vector<std::uint8_t> psid = MakePsid(TinyImage, 0x0902, 0x0903, {}, testCase.m_Model);
+            EXPECT_EQ(psid[0x77], testCase.m_Flags);
+            SidTune tune(psid.data(), static_cast<std::uint_least32_t>(psid.size()));
+            ASSERT_TRUE(tune.getStatus()) << tune.statusString();
+            EXPECT_EQ(tune.getInfo()->sidModel(0), testCase.m_Read);
+            EXPECT_EQ(tune.getInfo()->clockSpeed(), SidTuneInfo::CLOCK_PAL);
+        }
+    }
 }

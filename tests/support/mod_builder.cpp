@@ -33,6 +33,23 @@ namespace TestSupport
         return *this;
     }
 
+    ModBuilder& ModBuilder::SetSample(int inSample, const std::vector<signed char>& inData, int inVolume, int inLoopStart,
+                                      int inLoopLength, int inFinetune)
+    {
+        unsigned char* header = m_Header.data() + 20 + (inSample - 1) * 30 + 22;
+        const auto setWord = [header](int inAt, std::size_t inBytes) {
+            header[inAt] = static_cast<unsigned char>((inBytes / 2) >> 8);
+            header[inAt + 1] = static_cast<unsigned char>(inBytes / 2);
+        };
+        setWord(0, inData.size());
+        header[2] = static_cast<unsigned char>(inFinetune & 0x0f);
+        header[3] = static_cast<unsigned char>(inVolume);
+        setWord(4, static_cast<std::size_t>(inLoopStart));
+        setWord(6, inLoopLength == 0 ? 2u : static_cast<std::size_t>(inLoopLength));
+        m_SampleData[inSample - 1] = inData;
+        return *this;
+    }
+
     ModBuilder& ModBuilder::SetSong(const std::vector<int>& inPatterns)
     {
         SetSongLength(static_cast<int>(inPatterns.size()));
@@ -86,6 +103,9 @@ namespace TestSupport
         bytes.resize(bytes.size() + patternCount * 1024, 0);
         for (std::size_t pattern = 0; pattern < std::min(patternCount, m_Patterns.size()); ++pattern)
             std::copy(m_Patterns[pattern].begin(), m_Patterns[pattern].end(), bytes.begin() + 1084 + pattern * 1024);
+        for (const std::vector<signed char>& data : m_SampleData)
+            for (const signed char value : data)
+                bytes.push_back(static_cast<unsigned char>(value));
         return bytes;
     }
 
@@ -105,5 +125,18 @@ namespace TestSupport
         const int octave = position / 12;
         const unsigned int period = OctavePeriods[position % 12];
         return octave < 3 ? period << (3 - octave) : period >> (octave - 3);
+    }
+
+    ModBuilder ModBuilder::WithNoteOnEveryRow(const std::vector<int>& inSong)
+    {
+        ModBuilder module;
+        module.SetSong(inSong);
+        const int patterns = inSong.empty() ? 0 : *std::max_element(inSong.begin(), inSong.end()) + 1;
+        for (int pattern = 0; pattern < patterns; ++pattern)
+        {
+            for (int row = 0; row < 64; ++row)
+                module.SetNote(pattern, row, 0, 13 + (pattern * 7 + row) % 48, 1);
+        }
+        return module;
     }
 }

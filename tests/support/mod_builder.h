@@ -16,6 +16,10 @@ namespace TestSupport
 
         ModBuilder& SetTag(const std::string& inTag);
         ModBuilder& SetSampleName(int inSample, const std::string& inName);
+        // The header fields and data of sample 1 to 31 (an even number of bytes); the loop in bytes,
+        // a length of 0 for none. The data goes behind the patterns, in sample order.
+        ModBuilder& SetSample(int inSample, const std::vector<signed char>& inData, int inVolume = 64, int inLoopStart = 0,
+                              int inLoopLength = 0, int inFinetune = 0);
         // Sets the song length and the order table entries from position 0 on.
         ModBuilder& SetSong(const std::vector<int>& inPatterns);
         ModBuilder& SetSongLength(int inLength);
@@ -36,8 +40,13 @@ namespace TestSupport
 
         static unsigned int PeriodOfNote(int inNoteIndex);
 
+        // A song whose channel 1 plays sample 1 with another note on every row of every pattern
+        // (as far as 48 rows apart), so that each row start is a note of its own.
+        static ModBuilder WithNoteOnEveryRow(const std::vector<int>& inSong);
+
     private:
         std::array<unsigned char, 1084> m_Header = {};
         std::vector<std::array<unsigned char, 1024>> m_Patterns;
+        std::array<std::vector<signed char>, 31> m_SampleData;
     };
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// Designs the SID instrument of a MOD sample from the sample itself, in named steps: the sample
+// as the song plays it most, its loudness envelope, its character (drum or tone), its waveform
+// and pulse program, and the scaling of its sustain level by a volume.
+#include <string>
+#include <vector>
+
+#include "converter/instrument_design/sample_character.h"
+#include "converter/instrument_design/sid_envelope.h"
+#include "converter/instrument_design/waveform_match.h"
+#include "converter/mod_module.h"
+
+namespace Converter::InstrumentDesign
+{
+    using Rows = std::vector<std::vector<unsigned char>>;
+
+    struct DesignedInstrument
+    {
+        Adsr m_Envelope;            // at full volume
+        Character m_Character = Character::Tonal;
+        WaveformChoice m_Waveform;
+        // Driver table clusters, each ending in its wrap marker row, with targets counted from
+        // the cluster's first row.
+        Rows m_WaveProgram;
+        Rows m_PulseProgram;
+        std::string m_Description;  // what was chosen, for the report
+
+        // The envelope of a note at a MOD volume of 0 to 64: the sustain level scales with it.
+        Adsr AtVolume(int inVolume) const;
+    };
+
+    // The design of a sample (with data) played at inPeriod.
+    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod);
+}

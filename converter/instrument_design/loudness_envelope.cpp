@@ -1,0 +1,88 @@
+#include "converter/instrument_design/loudness_envelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace Converter::InstrumentDesign
+{
+    namespace
+    {
+        constexpr int LoopedFrames = 100;     // two seconds show a looped sample's sustain
+        constexpr int LongestFit = 150;
+        constexpr int FramesAfterEnd = 10;
+        constexpr double SoundingDecibels = -30.0;
+
+        double SquaredError(const std::vector<double>& inLevels, const std::vector<double>& inDecibels)
+        {
+            double error = 0.0;
+            for (std::size_t frame = 0; frame < inDecibels.size(); ++frame)
+            {
+                const double difference = Decibels(inLevels[frame], 1.0) - inDecibels[frame];
+                error += difference * difference;
+            }
+            return error;
+        }
+    }
+
+    double Decibels(double inLevel, double inPeak)
+    {
+        if (inLevel <= 0.0 || inPeak <= 0.0)
+            return FloorDecibels;
+        return std::max(FloorDecibels, 20.0 * std::log10(inLevel / inPeak));
+    }
+
+    LoudnessEnvelope MeasureLoudness(const PlayedSample& inSample)
+    {
+        LoudnessEnvelope envelope;
+        envelope.m_Loops = inSample.Loops();
+        envelope.m_FramesToEnd = inSample.GetFramesToEnd();
+        const int frames = envelope.m_Loops ? LoopedFrames : std::clamp(envelope.m_FramesToEnd + FramesAfterEnd, FramesAfterEnd, LongestFit);
+        const std::vector<double> loudness = inSample.FrameLoudness(frames);
+        // The peak of three frames on average: a frame cuts a tone's periods at random places,
+        // which moves its RMS a little from frame to frame.
+        double peak = 0.0;
+        for (std::size_t frame = 0; frame < loudness.size(); ++frame)
+        {
+            const std::size_t first = frame == 0 ? 0 : frame - 1;
+            const std::size_t end = std::min(loudness.size(), frame + 2);
+            peak = std::max(peak, std::accumulate(loudness.begin() + first, loudness.begin() + end, 0.0) / static_cast<double>(end - first));
+        }
+        for (const double level : loudness)
+            envelope.m_Decibels.push_back(Decibels(level, peak));
+        for (int frame = frames; frame > 0; --frame)
+        {
+            if (envelope.m_Decibels[static_cast<std::size_t>(frame - 1)] >= SoundingDecibels)
+            {
+                envelope.m_SoundingFrames = frame;
+                break;
+            }
+        }
+        return envelope;
+    }
+
+    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack)
+    {
+        const int frames = static_cast<int>(inLoudness.m_Decibels.size());
+        const int highestSustain = inLoudness.m_Loops ? 15 : 0;
+        Adsr best;
+        double bestError = -1.0;
+        for (int attack = 0; attack <= inSlowestAttack; ++attack)
+        {
+            for (int decay = 0; decay < 16; ++decay)
+            {
+                for (int sustain = 0; sustain <= highestSustain; ++sustain)
+                {
+                    const Adsr candidate{ attack, decay, sustain, 0 };
+                    const double error = SquaredError(SidEnvelopeLevels(candidate, frames), inLoudness.m_Decibels);
+                    if (bestError < 0.0 || error < bestError)
+                    {
+                        best = candidate;
+                        bestError = error;
+                    }
+                }
+            }
+        }
+        return best;
+    }
+}

@@ -1,0 +1,121 @@
+#include "converter/instrument_design/signal_measures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Converter::InstrumentDesign
+{
+    namespace
+    {
+        constexpr double Pi = 3.14159265358979323846;
+        constexpr std::size_t WindowSize = 256;
+        constexpr std::size_t MostWindows = 8;
+        constexpr double NearBest = 0.9;
+
+        double Hann(std::size_t inIndex, std::size_t inSize)
+        {
+            return 0.5 - 0.5 * std::cos(2.0 * Pi * static_cast<double>(inIndex) / static_cast<double>(inSize));
+        }
+    }
+
+    double CrossingFrequency(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inSampleRate)
+    {
+        inEnd = std::min(inEnd, inSignal.size());
+        if (inEnd <= inFirst + 1)
+            return 0.0;
+        int crossings = 0;
+        bool positive = inSignal[inFirst] >= 0.0;
+        for (std::size_t index = inFirst + 1; index < inEnd; ++index)
+        {
+            const bool now = inSignal[index] >= 0.0;
+            crossings += now != positive ? 1 : 0;
+            positive = now;
+        }
+        return crossings / 2.0 * inSampleRate / static_cast<double>(inEnd - inFirst);
+    }
+
+    double SpectralFlatness(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd)
+    {
+        inEnd = std::min(inEnd, inSignal.size());
+        std::vector<double> power(WindowSize / 2, 0.0);
+        std::size_t windows = 0;
+        for (std::size_t start = inFirst; start + WindowSize <= inEnd && windows < MostWindows; start += WindowSize, ++windows)
+        {
+            for (std::size_t bin = 1; bin < WindowSize / 2; ++bin)
+            {
+                double real = 0.0;
+                double imaginary = 0.0;
+                for (std::size_t index = 0; index < WindowSize; ++index)
+                {
+                    const double value = inSignal[start + index] * Hann(index, WindowSize);
+                    const double angle = 2.0 * Pi * static_cast<double>(bin * index) / WindowSize;
+                    real += value * std::cos(angle);
+                    imaginary -= value * std::sin(angle);
+                }
+                power[bin] += real * real + imaginary * imaginary;
+            }
+        }
+        if (windows == 0)
+            return 0.0;
+        double logSum = 0.0;
+        double sum = 0.0;
+        for (std::size_t bin = 1; bin < WindowSize / 2; ++bin)
+        {
+            const double value = power[bin] / static_cast<double>(windows) + 1e-12;
+            logSum += std::log(value);
+            sum += value;
+        }
+        const double bins = static_cast<double>(WindowSize / 2 - 1);
+        return std::exp(logSum / bins) / (sum / bins);
+    }
+
+    double AmplitudeAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inFrequency)
+    {
+        inEnd = std::min(inEnd, inSignal.size());
+        if (inEnd <= inFirst)
+            return 0.0;
+        const std::size_t size = inEnd - inFirst;
+        double real = 0.0;
+        double imaginary = 0.0;
+        for (std::size_t index = 0; index < size; ++index)
+        {
+            const double value = inSignal[inFirst + index] * Hann(index, size);
+            const double angle = 2.0 * Pi * inFrequency * static_cast<double>(index);
+            real += value * std::cos(angle);
+            imaginary -= value * std::sin(angle);
+        }
+        return 4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size);
+    }
+
+    Repetition FindRepetition(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, int inShortest, int inLongest)
+    {
+        inEnd = std::min(inEnd, inSignal.size());
+        std::vector<double> correlations;
+        for (int lag = inShortest; lag <= inLongest && inFirst + static_cast<std::size_t>(lag) * 2 <= inEnd; ++lag)
+        {
+            double product = 0.0;
+            double first = 0.0;
+            double second = 0.0;
+            for (std::size_t index = inFirst; index + static_cast<std::size_t>(lag) < inEnd; ++index)
+            {
+                const double a = inSignal[index];
+                const double b = inSignal[index + static_cast<std::size_t>(lag)];
+                product += a * b;
+                first += a * a;
+                second += b * b;
+            }
+            correlations.push_back(first > 0.0 && second > 0.0 ? product / std::sqrt(first * second) : 0.0);
+        }
+        if (correlations.empty())
+            return {};
+        const double best = *std::max_element(correlations.begin(), correlations.end());
+        for (std::size_t index = 0; index < correlations.size(); ++index)
+        {
+            const bool peak = index > 0 && index + 1 < correlations.size() && correlations[index] >= correlations[index - 1] &&
+                              correlations[index] >= correlations[index + 1];
+            if (peak && correlations[index] >= NearBest * best)
+                return { inShortest + static_cast<int>(index), correlations[index] };
+        }
+        return {};
+    }
+}

@@ -1,0 +1,88 @@
+#include "fuzz/fuzz_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <streambuf>
+#include <unistd.h>
+
+namespace Fuzz
+{
+    namespace
+    {
+        BreachHandler BreachHandlerInForce = nullptr;
+
+        // Takes every character and keeps none.
+        class NullBuffer : public std::streambuf
+        {
+        protected:
+            int overflow(int inCharacter) override { return traits_type::not_eof(inCharacter); }
+            std::streamsize xsputn(const char*, std::streamsize inCount) override { return inCount; }
+        };
+
+        std::string MakeScratchDirectory()
+        {
+            const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+            std::string pattern = std::string(base) + "/qmrfuzz.XXXXXX";
+            if (mkdtemp(pattern.data()) == nullptr)
+                Breach("no scratch folder could be made under " + std::string(base));
+            return pattern;
+        }
+    }
+
+    Session& Session::Get()
+    {
+        static Session session;
+        return session;
+    }
+
+    Session::Session()
+        : m_ScratchDirectory(MakeScratchDirectory())
+        , m_DriverPath(QMR_FUZZ_DRIVER_PATH)
+        , m_Platform(std::make_unique<Foundation::PlatformLinux>(std::string()))
+    {
+        static NullBuffer null_buffer;
+        m_OutputBuffer = std::cout.rdbuf(&null_buffer);
+        m_ErrorBuffer = std::cerr.rdbuf(&null_buffer);
+        Utility::SetRunEndHook(ThrowRunEnded);
+    }
+
+    Session::~Session()
+    {
+        // The streams are flushed once more as the process ends, after the null buffer is gone.
+        std::cout.rdbuf(m_OutputBuffer);
+        std::cerr.rdbuf(m_ErrorBuffer);
+        Utility::SetRunEndHook(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_ScratchDirectory, ignored);
+    }
+
+    void Session::ThrowRunEnded(Utility::ExitStatus)
+    {
+        throw RunEnded {};
+    }
+
+    void WriteFile(const std::string& inPath, const std::uint8_t* inData, std::size_t inSize)
+    {
+        std::ofstream file(inPath, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(inData), static_cast<std::streamsize>(inSize));
+        if (!file)
+            Breach("could not write the scratch file " + inPath);
+    }
+
+    void SetBreachHandler(BreachHandler inHandler)
+    {
+        BreachHandlerInForce = inHandler;
+    }
+
+    void Breach(const std::string& inWhat)
+    {
+        if (BreachHandlerInForce != nullptr)
+            BreachHandlerInForce(inWhat);
+        std::fprintf(stderr, "fuzz target breach: %s\n", inWhat.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+}

@@ -1,0 +1,49 @@
+#include "qmrtool/played_song.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "playback/core_player.h"
+
+namespace QMRTool
+{
+    std::uint32_t SecondsToFrames(double inSeconds)
+    {
+        return static_cast<std::uint32_t>(std::lround(inSeconds * PalFramesPerSecond));
+    }
+
+    double FramesToSeconds(std::uint32_t inFrames)
+    {
+        return inFrames / PalFramesPerSecond;
+    }
+
+    std::string FormatFramesAsTime(std::uint32_t inFrames)
+    {
+        return FormatMinutesSeconds(FramesToSeconds(inFrames));
+    }
+
+    std::string FormatMinutesSeconds(double inSeconds)
+    {
+        const auto seconds = static_cast<unsigned long>(inSeconds);
+        const std::string secondsText = std::to_string(seconds % 60);
+        return std::to_string(seconds / 60) + ":" + (secondsText.size() < 2 ? "0" : "") + secondsText;
+    }
+
+    std::unique_ptr<PlayedSong> PlayedSong::Load(const std::string& inPath, Foundation::IPlatform* inPlatform,
+                                                 std::optional<std::uint32_t> inFrames, std::string& outError)
+    {
+        std::unique_ptr<SongFile> song = SongFile::Load(inPath, inPlatform, outError);
+        if (song == nullptr)
+            return nullptr;
+
+        std::unique_ptr<PlayedSong> played(new PlayedSong(std::move(song)));
+        const std::uint32_t frames = std::clamp<std::uint32_t>(inFrames.value_or(played->m_Clock.GetLoopFrame()), 1, FrameLimit);
+        played->m_Trace = Playback::PlayInCore(played->Song().GetImage(), played->Song().GetEntryPoints(), frames);
+        if (!played->m_Trace.Completed())
+        {
+            outError = "\"" + inPath + "\" does not play: " + played->m_Trace.m_Failure + ".";
+            return nullptr;
+        }
+        return played;
+    }
+}

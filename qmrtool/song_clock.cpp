@@ -1,0 +1,157 @@
+#include "qmrtool/song_clock.h"
+
+#include <algorithm>
+
+#include "converter/song_values.h"
+#include "qmrtool/song_file.h"
+
+namespace QMRTool
+{
+    namespace
+    {
+        constexpr std::uint8_t TempoWrap = 0x7F;
+        constexpr std::uint8_t FirstCommandByte = 0xC0;
+        // {254, 0, s}: rows last s + 1 frames from this one on; {254, 1, r}: the tempo program
+        // restarts at row r.
+        constexpr std::uint8_t TempoHold = 0;
+
+        // Where one track stands in its order list and sequences.
+        class TrackCursor
+        {
+        public:
+            TrackCursor(const SongFile& inSong, int inTrack) : m_Song(inSong), m_OrderList(inSong.GetOrderList(inTrack)) { Settle(); }
+
+            bool HasEnded() const { return m_HasEnded; }
+            const SequenceRow& Row() const { return m_Song.GetSequence(m_OrderList.m_Entries[m_Entry].m_Sequence)[m_Row]; }
+
+            void Advance()
+            {
+                ++m_Row;
+                Settle();
+            }
+
+        private:
+            std::size_t SequenceLength() const { return m_Song.GetSequence(m_OrderList.m_Entries[m_Entry].m_Sequence).size(); }
+
+            // Moves on to the next row that exists; a list whose every sequence is empty ends.
+            void Settle()
+            {
+                std::size_t emptyEntries = 0;
+                while (!m_HasEnded && (m_Entry >= m_OrderList.m_Entries.size() || m_Row >= SequenceLength()))
+                {
+                    if (m_Entry < m_OrderList.m_Entries.size())
+                    {
+                        ++m_Entry;
+                        m_Row = 0;
+                        if (++emptyEntries > m_OrderList.m_Entries.size() + 1)
+                            m_HasEnded = true;
+                        continue;
+                    }
+                    const bool canLoop = m_OrderList.m_Loops && static_cast<std::size_t>(m_OrderList.m_LoopEntry) < m_OrderList.m_Entries.size();
+                    m_HasEnded = !canLoop;
+                    m_Entry = canLoop ? static_cast<std::size_t>(m_OrderList.m_LoopEntry) : 0;
+                }
+            }
+
+            const SongFile& m_Song;
+            const SongOrderList& m_OrderList;
+            std::size_t m_Entry = 0;
+            std::size_t m_Row = 0;
+            bool m_HasEnded = false;
+        };
+
+        // The tempo program: frames per row from the Tempo table, changed by tempo commands.
+        class TempoProgram
+        {
+        public:
+            TempoProgram(const SongTable* inTempo, const SongTable* inInit)
+                : m_Tempo(inTempo), m_Start(inInit != nullptr ? inInit->Cell(0, 0) : 0)
+            {
+                m_Next = Wrap(m_Start);
+            }
+
+            void Hold(std::uint8_t inValue) { m_Hold = inValue; }
+            void Restart(std::uint8_t inRow)
+            {
+                m_Hold = -1;
+                m_Start = Wrap(inRow);
+                m_Next = m_Start;
+            }
+
+            std::uint32_t NextRowFrames()
+            {
+                if (m_Hold >= 0)
+                    return static_cast<std::uint32_t>(m_Hold) + 1;
+                std::uint8_t value = Value(m_Next);
+                if (value == TempoWrap)
+                {
+                    m_Next = m_Start;
+                    value = Value(m_Next);
+                }
+                m_Next = Wrap(m_Next + 1);
+                return static_cast<std::uint32_t>(value) + 1;
+            }
+
+        private:
+            int Wrap(int inRow) const { return m_Tempo == nullptr || m_Tempo->m_RowCount == 0 ? 0 : inRow % m_Tempo->m_RowCount; }
+            std::uint8_t Value(int inRow) const { return m_Tempo == nullptr ? 0 : m_Tempo->Cell(inRow, 0); }
+
+            const SongTable* m_Tempo;
+            int m_Start;
+            int m_Next = 0;
+            int m_Hold = -1;
+        };
+    }
+
+    SongClock::SongClock(const SongFile& inSong, std::uint32_t inFrameLimit)
+    {
+        std::vector<TrackCursor> tracks;
+        for (int track = 0; track < inSong.GetTrackCount(); ++track)
+        {
+            tracks.emplace_back(inSong, track);
+            std::uint32_t rows = 0;
+            for (const OrderListEntry& entry : inSong.GetOrderList(track).m_Entries)
+                rows += static_cast<std::uint32_t>(inSong.GetSequence(entry.m_Sequence).size());
+            m_LoopRow = std::max(m_LoopRow, rows);
+        }
+
+        const SongTable* commands = inSong.FindTable(QMR::TableKind::Commands);
+        TempoProgram tempo(inSong.FindTable(QMR::TableKind::Tempo), inSong.FindTable(QMR::TableKind::Init));
+        std::uint32_t frame = 0;
+        m_LoopFrame = inFrameLimit;
+        m_IsLongerThanLimit = true;
+        while (frame < inFrameLimit)
+        {
+            if (m_RowStarts.size() == m_LoopRow)
+            {
+                m_LoopFrame = frame;
+                m_IsLongerThanLimit = false;
+            }
+            // The driver works through the tracks from the last to the first.
+            for (auto track = tracks.rbegin(); track != tracks.rend(); ++track)
+            {
+                if (track->HasEnded() || commands == nullptr || track->Row().m_Command < FirstCommandByte)
+                    continue;
+                const int row = track->Row().m_Command - FirstCommandByte;
+                if (commands->Cell(row, 0) != QMR::CommandType::Tempo)
+                    continue;
+                if (commands->Cell(row, 1) == TempoHold)
+                    tempo.Hold(commands->Cell(row, 2));
+                else
+                    tempo.Restart(commands->Cell(row, 2));
+            }
+            m_RowStarts.push_back(frame);
+            frame += tempo.NextRowFrames();
+            for (TrackCursor& track : tracks)
+            {
+                if (!track.HasEnded())
+                    track.Advance();
+            }
+        }
+        if (m_RowStarts.size() == m_LoopRow)
+        {
+            m_LoopFrame = std::min(frame, inFrameLimit);
+            m_IsLongerThanLimit = frame > inFrameLimit;
+        }
+    }
+}

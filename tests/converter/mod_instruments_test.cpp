@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/mod_builder.h"
+#include "support/mod_conversion.h"
+
+// The instruments of a MOD conversion, through the tool: under /x each used sample's instrument
+// is designed from its data and reported; without it every sample keeps the fixed sound.
+namespace
+{
+    using namespace QMR::TableKind;
+    using TestSupport::ModBuilder;
+    using TestSupport::ModConversion;
+    using Row = std::vector<unsigned char>;
+
+    // Sample 1 "Snare": a burst of noise that fades out within a tenth of a second. Sample 2
+    // "Pad": a looped sawtooth of 64 values per period at volume 32. Both play at note C-3
+    // (period 214); channel 1 plays the snare, channel 2 the pad, with a C20 on row 4.
+    ModBuilder DrumAndPad()
+    {
+        std::vector<signed char> snare;
+        unsigned int state = 5;
+        for (int index = 0; index < 1600; ++index)
+        {
+            state = state * 1103515245u + 12345u;
+            const double noise = static_cast<double>((state >> 8) & 0xffff) / 32768.0 - 1.0;
+            snare.push_back(static_cast<signed char>(std::lround(120.0 * noise * std::exp(-index / 300.0))));
+        }
+        std::vector<signed char> pad;
+        for (int index = 0; index < 64 * 32; ++index)
+            pad.push_back(static_cast<signed char>((index % 64) * 4 - 128));
+
+        ModBuilder module;
+        module.SetSampleName(1, "Snare").SetSampleName(2, "Pad");
+        module.SetSample(1, snare).SetSample(2, pad, 32, 0, static_cast<int>(pad.size()));
+        module.SetNote(0, 0, 0, 49, 1).SetNote(0, 8, 0, 49, 1).SetNote(0, 0, 1, 49, 2).SetEffect(0, 4, 1, 0xc, 0x20);
+        return module;
+    }
+
+    Row TableRow(const QMR::Interface::Table& inTable, int inRow)
+    {
+        const auto first = inTable.m_Bytes.begin() + inRow * inTable.m_ColumnCount;
+        return Row(first, first + inTable.m_ColumnCount);
+    }
+
+    TEST(ModInstruments, ExtendedConversionDesignsAndReportsEachUsedSample)
+    {
+        const ModConversion run(DrumAndPad().Build(), { "/x" });
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        const std::string output = run.Output();
+        EXPECT_NE(output.find("  Instrument 01 Snare: noise drum at "), std::string::npos) << output;
+        EXPECT_NE(output.find("  Instrument 02 Pad: sawtooth, attack 0 "), std::string::npos) << output;
+
+        const QMR::Interface::Table instruments = run.Table(Instruments);
+        const QMR::Interface::Table wave = run.Table(Wave);
+        const Row snare = TableRow(instruments, 1);
+        const Row pad = TableRow(instruments, 2);
+        // Both keep the hard restart; the snare decays to silence, the pad sustains at half of
+        // level 15 for its volume of 32 of 64.
+        EXPECT_EQ(snare[2], 0x80);
+        EXPECT_EQ(snare[1] >> 4, 0);
+        EXPECT_EQ(pad[1] >> 4, 8);
+        EXPECT_EQ(TableRow(wave, snare[5])[0], 0x81) << "the drum's wave program starts on noise";
+        EXPECT_EQ(TableRow(wave, pad[5]), (Row{ 0x21, 0x00 }));
+        EXPECT_EQ(TableRow(wave, pad[5] + 1), (Row{ 0x7f, static_cast<unsigned char>(pad[5]) })) << "the jump was made absolute";
+        EXPECT_EQ(run.InstrumentText(1).substr(0, 5), "Snare");
+
+        // The C20 (volume 32) on the pad keeps the pad's envelope and scales its sustain level.
+        const QMR::Interface::Table commands = run.Table(Commands);
+        bool found = false;
+        for (int row = 0; row < commands.m_UsedRowCount; ++row)
+            found = found || TableRow(commands, row) == Row{ 0x08, pad[0], pad[1] };
+        EXPECT_TRUE(found) << "an ADSR command with the pad's AD and SR";
+    }
+
+    TEST(ModInstruments, TheSameModuleGivesTheSameBytes)
+    {
+        const std::vector<unsigned char> module = DrumAndPad().Build();
+        const ModConversion first(module, { "/x" });
+        const ModConversion second(module, { "/x" });
+        ASSERT_TRUE(first.HasSongFile());
+        EXPECT_EQ(first.SongFileBytes(), second.SongFileBytes());
+    }
+
+    TEST(ModInstruments, WithoutExtendedConversionEverySampleKeepsTheFixedSound)
+    {
+        const ModConversion run(DrumAndPad().Build());
+        ASSERT_TRUE(run.HasSongFile());
+        EXPECT_EQ(run.Output().find("  Instrument "), std::string::npos);
+        const QMR::Interface::Table instruments = run.Table(Instruments);
+        EXPECT_EQ(TableRow(instruments, 1), (Row{ 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 }));
+        EXPECT_EQ(TableRow(instruments, 2), (Row{ 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 }));
+    }
+
+    TEST(ModInstruments, SamplesCutShortKeepTheFixedSoundWithAWarning)
+    {
+        std::vector<unsigned char> module = DrumAndPad().Build();
+        module.resize(module.size() - 100);  // into the pad's data
+        const ModConversion run(module, { "/x" });
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        EXPECT_NE(run.Errors().find("WARNING: The MOD sample data is cut short; these samples keep the fixed instrument: 2 \"Pad\"."), std::string::npos)
+            << run.Errors();
+        EXPECT_EQ(TableRow(run.Table(Instruments), 2), (Row{ 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 }));
+        EXPECT_NE(run.Output().find("  Instrument 01 Snare: noise drum"), std::string::npos);
+    }
+}

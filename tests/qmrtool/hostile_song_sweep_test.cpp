@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "playback/song_image.h"
+#include "runtime/editor/driver/driver_info.h"
+#include "support/checked_run.h"
+#include "support/temp_directory.h"
+#include "support/tool_song.h"
+
+// Damaged song files through every verb of the tool: each run either succeeds and writes its
+// output, or prints exactly one "ERROR:" line, exits with 1 and leaves every file as it was.
+namespace
+{
+    using Bytes = std::vector<unsigned char>;
+
+    struct Damage
+    {
+        std::string m_Name;
+        Bytes m_Song;
+        std::string m_Error;  // a part of the one error line the damage must give; empty: either outcome
+    };
+
+    struct VerbRun
+    {
+        std::vector<std::string> m_Arguments;  // "song.qmr" is the damaged file
+        std::string m_Output;                  // the file the verb writes; empty for none
+    };
+
+    const VerbRun VerbRuns[] = {
+        {{"info", "--json", "song.qmr"}, ""},
+        {{"sid", "song.qmr", "out.sid"}, "out.sid"},
+        {{"wav", "--seconds", "1", "--rate", "8000", "song.qmr", "out.wav"}, "out.wav"},
+        {{"roll", "--seconds", "1", "song.qmr", "out.png"}, "out.png"},
+    };
+
+    // Offsets into the PRG bytes of C64 addresses of the song file.
+    std::size_t Offset(const Bytes& inSong, unsigned int inAddress) { return inAddress - (inSong[0] | inSong[1] << 8) + 2; }
+
+    Bytes Poke(Bytes inSong, std::size_t inOffset, const Bytes& inBytes)
+    {
+        std::copy(inBytes.begin(), inBytes.end(), inSong.begin() + static_cast<long>(inOffset));
+        return inSong;
+    }
+
+    std::vector<Damage> Damages(const Bytes& inSong)
+    {
+        const Playback::SongImage image = *Playback::SongImage::FromPrg(inSong);
+        const std::unique_ptr<Editor::DriverInfo> info = Playback::ParseDriverInfo(image);
+        const Editor::DriverInfo::DriverCommon& common = info->GetDriverCommon();
+        const Editor::DriverInfo::MusicData& music = info->GetMusicData();
+        const std::size_t init = Offset(inSong, common.m_InitAddress);
+        const std::size_t update = Offset(inSong, common.m_UpdateAddress);
+        const std::size_t orderList = Offset(inSong, music.m_OrderListTrack1Address);
+        const std::size_t musicEnd = Offset(inSong, music.m_Sequence00Address + 10 * music.m_SequenceSize);
+        const auto low = [](unsigned int inWord) { return static_cast<unsigned char>(inWord); };
+        const auto high = [](unsigned int inWord) { return static_cast<unsigned char>(inWord >> 8); };
+
+        std::vector<Damage> damages = {
+            {"empty", {}, "is too short to hold a driver"},
+            {"load address only", Bytes(inSong.begin(), inSong.begin() + 2), "is too short to hold a driver"},
+            {"three bytes", Bytes(inSong.begin(), inSong.begin() + 3), "is too short to hold a driver"},
+            {"cut in the descriptor", Bytes(inSong.begin(), inSong.begin() + 40), "driver description is missing or damaged"},
+            {"cut before the music ends", Bytes(inSong.begin(), inSong.begin() + static_cast<long>(musicEnd) - 1), "is truncated"},
+            {"cut in the auxiliary data", Bytes(inSong.end() - 3, inSong.end()).empty() ? Bytes() : Bytes(inSong.begin(), inSong.end() - 3), "auxiliary data"},
+            {"wrong identifier", Poke(inSong, 2, {0x38, 0x13}), "does not begin with the driver identifier $1337"},
+            {"a PRG of no driver", Bytes{0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, 0x32, 0x30, 0x36, 0x31, 0x00, 0x00, 0x00}, "does not begin with the driver identifier"},
+            {"init executes BRK", Poke(inSong, init, {0x00}), "does not play: init: BRK at $"},
+            {"init executes an illegal opcode", Poke(inSong, init, {0x02}), "does not play: init: illegal opcode $02"},
+            {"init never returns", Poke(inSong, init, {0x4C, low(common.m_InitAddress), high(common.m_InitAddress)}), "does not play: init: still running"},
+            {"update executes BRK", Poke(inSong, update, {0x00}), "does not play: update of frame 0: BRK at $"},
+            {"update executes an illegal opcode", Poke(inSong, update, {0xFF}), "does not play: update of frame 0: illegal opcode $FF"},
+            {"update never returns", Poke(inSong, update, {0x4C, low(common.m_UpdateAddress), high(common.m_UpdateAddress)}), "does not play: update of frame 0: still running"},
+            {"update leaves a byte on the stack", Poke(inSong, update, {0x48, 0x68, 0x48, 0x60}), "does not play: update of frame 0"},
+            {"order list plays a sequence past the driver's", Poke(inSong, orderList + 1, {music.m_SequenceCount}), "which its driver does not have"},
+            {"order list plays a sequence past the file", Poke(inSong, orderList + 1, {static_cast<unsigned char>(music.m_SequenceCount - 1)}), "is truncated: its music data ends at"},
+            {"order list without an end", Poke(inSong, orderList, Bytes(256, 0x01)), "has no end mark"},
+        };
+
+        // Random damage anywhere in the descriptor blocks, the player and the music data.
+        std::mt19937 random(17);
+        std::uniform_int_distribution<std::size_t> offsets(2, inSong.size() - 1);
+        std::uniform_int_distribution<int> values(0, 255);
+        for (int variant = 0; variant < 24; ++variant)
+        {
+            Bytes damaged = inSong;
+            for (int flip = 0; flip <= variant % 4; ++flip)
+                damaged[offsets(random)] = static_cast<unsigned char>(values(random));
+            damages.push_back({"flips " + std::to_string(variant), damaged, ""});
+        }
+        for (const std::size_t cut : {std::size_t{10}, init, update, inSong.size() / 2, inSong.size() - 1})
+            damages.push_back({"cut to " + std::to_string(cut), Bytes(inSong.begin(), inSong.begin() + static_cast<long>(cut)), ""});
+        return damages;
+    }
+
+    TEST(HostileSongSweep, EveryVerbEndsSoundlyOnDamagedSongFiles)
+    {
+        ASSERT_TRUE(TestSupport::DemoModSong().IsConverted());
+        const Bytes song = TestSupport::ReadWholeFile(TestSupport::DemoModSong().SongPath());
+        const Bytes existing = {'k', 'e', 'e', 'p'};
+        int failures = 0;
+        bool outputExists = false;
+        for (const Damage& damage : Damages(song))
+        {
+            for (const VerbRun& run : VerbRuns)
+            {
+                SCOPED_TRACE(damage.m_Name + ", " + run.m_Arguments[0]);
+                const TestSupport::TempDirectory work;
+                work.WriteFile("song.qmr", damage.m_Song);
+                // Every other run finds an output file there already.
+                outputExists = !outputExists && !run.m_Output.empty();
+                if (outputExists)
+                    work.WriteFile(run.m_Output, existing);
+                const std::vector<std::string> before = work.ListNames();
+
+                const TestSupport::ProgramOutcome outcome = TestSupport::RunTool(run.m_Arguments, work.GetPath());
+                EXPECT_EQ(outcome.m_Errors.find("Sanitizer"), std::string::npos) << outcome.m_Errors;
+                EXPECT_EQ(outcome.m_Errors.find("runtime error:"), std::string::npos) << outcome.m_Errors;
+                if (!damage.m_Error.empty())
+                {
+                    EXPECT_EQ(outcome.m_ExitStatus, 1);
+                    EXPECT_NE(outcome.m_Errors.find(damage.m_Error), std::string::npos) << outcome.m_Errors;
+                }
+                if (outcome.m_ExitStatus == 0)
+                {
+                    EXPECT_EQ(outcome.m_Errors, "");
+                    if (!run.m_Output.empty())
+                    {
+                        EXPECT_NE(TestSupport::ReadWholeFile(work.PathOf(run.m_Output)), existing);
+                    }
+                    continue;
+                }
+                ++failures;
+                EXPECT_EQ(outcome.m_ExitStatus, 1);
+                EXPECT_EQ(outcome.m_Errors.rfind("ERROR: ", 0), 0u) << outcome.m_Errors;
+                EXPECT_EQ(std::count(outcome.m_Errors.begin(), outcome.m_Errors.end(), '\n'), 1) << outcome.m_Errors;
+                EXPECT_EQ(work.ListNames(), before);
+                if (outputExists)
+                {
+                    EXPECT_EQ(TestSupport::ReadWholeFile(work.PathOf(run.m_Output)), existing);
+                }
+                EXPECT_EQ(TestSupport::ReadWholeFile(work.PathOf("song.qmr")), damage.m_Song);
+            }
+        }
+        EXPECT_GT(failures, 60);
+    }
+}
