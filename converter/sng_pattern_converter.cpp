@@ -4,6 +4,7 @@
 #include "converter/qmr_interface.h"
 #include "utils/assertion.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace Converter
@@ -23,8 +24,21 @@ namespace Converter
 
         // Speed values from this one on divide the speed instead of giving it.
         constexpr unsigned char DividedSpeed = 0x80;
-        // Tempo parameters from 2 up to this one set the tempo for all channels.
+        // Tempo parameters from 2 up to this one set the tempo for all channels; the extended
+        // conversion takes those from 0x80 up as the tempos of one channel that they are.
         constexpr unsigned char LastSharedTempo = 0x82;
+        constexpr unsigned char LastExtendedSharedTempo = 0x7f;
+        constexpr unsigned char LastFunkRecall = 0x01;
+        // The two forms of the tempo command: hold one row length, or restart the tempo program.
+        constexpr unsigned char TempoHold = 0x00;
+        constexpr unsigned char TempoProgram = 0x01;
+        constexpr unsigned char LongestTempo = 0x7e;
+
+        // The tempo table value of a row that lasts inFrames frames (at least one).
+        unsigned char TempoValue(unsigned char inFrames)
+        {
+            return inFrames <= 1 ? 0 : std::min<unsigned char>(static_cast<unsigned char>(inFrames - 1), LongestTempo);
+        }
 
         bool IsNoteEvent(unsigned char inNote) { return inNote >= EventValue::FirstNote && inNote <= EventValue::LastNote; }
 
@@ -48,15 +62,17 @@ namespace Converter
     }
 
     SngPatternConverter::SngPatternConverter(QMR::Interface& inInterface, CommandRoster& inRoster, std::vector<BytePair> inEnvelopes,
-                                             std::vector<BytePair> inSpeeds)
+                                             std::vector<BytePair> inSpeeds, Extended inExtended)
         : m_Interface(inInterface)
         , m_Roster(inRoster)
         , m_Envelopes(std::move(inEnvelopes))
         , m_Speeds(std::move(inSpeeds))
         , m_TieCommand(static_cast<unsigned char>(m_Speeds.size()))
+        , m_Extended(std::move(inExtended))
     {
         QMR_ASSERT(!m_Envelopes.empty());
         QMR_ASSERT(!m_Speeds.empty());
+        QMR_ASSERT(m_Extended.m_WaveRows.size() == 256);
     }
 
     void SngPatternConverter::ConvertPattern(int inSequenceIndex, const SngPattern& inPattern)
@@ -162,7 +178,7 @@ namespace Converter
         case 0x7:
             return Unsupported("7xy (Set waveform)");
         case 0x8:
-            PlaceOnce({ CommandType::WaveIndex, 0x00, inParameter });
+            PlaceOnce({ CommandType::WaveIndex, 0x00, m_Extended.m_WaveRows[inParameter] });
             return;
         case 0x9:
             return Unsupported("9xy (Pulse table index)");
@@ -176,7 +192,7 @@ namespace Converter
         case 0xd:
             return Unsupported("Dxy (Master volume)");
         case 0xe:
-            return Unsupported("Exx (Funk tempo)");
+            return FunkTempo(inParameter);
         default:
             return Tempo(inParameter);
         }
@@ -242,19 +258,70 @@ namespace Converter
 
     void SngPatternConverter::Tempo(unsigned char inParameter)
     {
-        if (inParameter <= 0x01)
-            return Unsupported("F00-F01 (Recall funk tempo)");
-        if (inParameter > LastSharedTempo)
+        if (inParameter <= LastFunkRecall)
+            return RecallFunkTempo();
+        if (inParameter > (m_Extended.m_On ? LastExtendedSharedTempo : LastSharedTempo))
             return Unsupported("F83-FFF (Set tempo in solo channel only)");
-        if (m_FirstTempoTaken)
-            return Unsupported("F03-F7F (Additional tempo changes)");
 
+        // The extended conversion places every tempo on its row; the first one also sets the
+        // tempo the song starts with.
         const unsigned char speed = static_cast<unsigned char>(inParameter - 1);
+        if (m_Extended.m_On)
+            PlaceTempo(TempoHold, speed);
+        if (m_FirstTempoTaken)
+        {
+            if (!m_Extended.m_On)
+                DropTempo("F03-F7F (Additional tempo changes)", inParameter != m_FirstTempo);
+            return;
+        }
+
         m_Interface.EditTableRow(TableKind::Tempo, 0, { speed });
         std::cout << "First tempo command with speed " << static_cast<int>(inParameter) << " set as speed " << static_cast<int>(speed)
                   << " in the \"" << m_Interface.GetCommandName(CommandType::Tempo) << "\" table.\n" << std::flush;
         m_FirstTempoTaken = true;
+        m_FirstTempo = inParameter;
         m_Effect = Effect::None;
+    }
+
+    void SngPatternConverter::FunkTempo(unsigned char inParameter)
+    {
+        if (!m_Extended.m_On)
+            return DropTempo("Exx (Funk tempo)", true);
+        // Like the other commands that read the speed table, a row it does not have gives none.
+        if (inParameter == 0 || inParameter >= m_Speeds.size())
+            return;
+
+        // The two speeds alternate row by row, the left one first, from the row that carries it.
+        const BytePair speeds = m_Speeds[inParameter];
+        const int program = m_Interface.AppendToTable(
+            TableKind::Tempo, std::vector<std::vector<unsigned char>>{ { TempoValue(speeds.first) }, { TempoValue(speeds.second) }, { WrapMarker } });
+        m_FunkProgram = program;
+        PlaceTempo(TempoProgram, static_cast<unsigned char>(program));
+    }
+
+    void SngPatternConverter::RecallFunkTempo()
+    {
+        // The program of the funk tempo converted last; before any, there is nothing to recall.
+        if (!m_Extended.m_On)
+            return DropTempo("F00-F01 (Recall funk tempo)", true);
+        if (m_FunkProgram < 0)
+            return Unsupported("F00-F01 (Recall funk tempo)");
+        PlaceTempo(TempoProgram, static_cast<unsigned char>(m_FunkProgram));
+    }
+
+    void SngPatternConverter::PlaceTempo(unsigned char inForm, unsigned char inValue)
+    {
+        PlaceOnce({ CommandType::Tempo, inForm, inValue });
+        if (m_EventCommand != EventValue::NoCommand &&
+            std::find(m_TempoCommands.begin(), m_TempoCommands.end(), m_EventCommand) == m_TempoCommands.end())
+            m_TempoCommands.push_back(m_EventCommand);
+    }
+
+    void SngPatternConverter::DropTempo(const std::string& inName, bool inChangesTempo)
+    {
+        ++m_DroppedTempoCount;
+        m_TempoChangeDropped = m_TempoChangeDropped || inChangesTempo;
+        Unsupported(inName);
     }
 
     void SngPatternConverter::Unsupported(const std::string& inName)

@@ -24,11 +24,25 @@ namespace Converter
         // A pair of bytes kept per instrument (attack/decay, sustain/release) or per speed row.
         using BytePair = std::pair<unsigned char, unsigned char>;
 
+        // What the extended conversion (/x) changes: the tempo commands it places, and the rows
+        // of the converted wave table where each source wave row (0 to 255) begins.
+        struct Extended
+        {
+            bool m_On = false;
+            std::vector<unsigned char> m_WaveRows;
+        };
+
         // inEnvelopes: entries 0 to n; inSpeeds: entries 0 to m, m + 1 being the tie command row.
         SngPatternConverter(QMR::Interface& inInterface, CommandRoster& inRoster, std::vector<BytePair> inEnvelopes,
-                            std::vector<BytePair> inSpeeds);
+                            std::vector<BytePair> inSpeeds, Extended inExtended);
 
         void ConvertPattern(int inSequenceIndex, const SngPattern& inPattern);
+
+        // The distinct tempo command rows placed (extended conversion only).
+        int GetTempoCommandCount() const { return static_cast<int>(m_TempoCommands.size()); }
+        // The tempo commands dropped that the extended conversion would keep, 0 when none of
+        // them changes the tempo the song starts with.
+        int GetDroppedTempoCount() const { return m_TempoChangeDropped ? m_DroppedTempoCount : 0; }
 
     private:
         // The effect last started, which a following row without command may have to stop.
@@ -57,6 +71,12 @@ namespace Converter
         void SlideUp(unsigned char inParameter);
         void Portamento(unsigned char inParameter, Event& ioEvent);
         void Tempo(unsigned char inParameter);
+        void FunkTempo(unsigned char inParameter);
+        void RecallFunkTempo();
+        // A tempo command row for the whole song on this row.
+        void PlaceTempo(unsigned char inForm, unsigned char inValue);
+        // Warns about a tempo command that only the extended conversion keeps.
+        void DropTempo(const std::string& inName, bool inChangesTempo);
         void Unsupported(const std::string& inName);
 
         // Appends a command row and makes it the command in force.
@@ -70,9 +90,16 @@ namespace Converter
         const std::vector<BytePair> m_Envelopes;
         const std::vector<BytePair> m_Speeds;
         const unsigned char m_TieCommand;
+        const Extended m_Extended;
 
         Effect m_Effect = Effect::None;
         bool m_FirstTempoTaken = false;
+        // Tempo table row of the last funk tempo program, -1 before the first.
+        int m_FunkProgram = -1;
+        std::vector<unsigned char> m_TempoCommands;
+        unsigned char m_FirstTempo = 0;
+        int m_DroppedTempoCount = 0;
+        bool m_TempoChangeDropped = false;
 
         // Per pattern
         unsigned char m_Gate = 0;

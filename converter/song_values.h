@@ -26,6 +26,7 @@ namespace QMR
     {
         constexpr unsigned char HardRestart = 0x80;
         constexpr unsigned char Filter = 0x40;
+        constexpr unsigned char Legato = 0x20;
         constexpr unsigned char TestGate = 0x10;
     }
 

@@ -46,6 +46,7 @@ namespace Converter
         constexpr int GateTimerByte = 7;
         constexpr int FirstWaveByte = 8;
         constexpr unsigned char NoHardRestartBit = 0x80;
+        constexpr unsigned char NoGateOffBit = 0x40;
         constexpr unsigned char FirstWaveTestGate = 0x09;
 
         constexpr const char* TooManySequences = "\nERROR: Song is too complex; exceeded the 127 available sequences for Quenmar.";
@@ -139,16 +140,19 @@ namespace Converter
             EndWithError("\nERROR: Song is too complex; exceeded the 32 available instruments for Quenmar.");
 
         m_Envelopes.assign(1, { 0, 0 });
+        m_InstrumentRows.clear();
         for (int number = 1; number <= instruments.m_Count; ++number)
         {
             const unsigned char* record = instruments.Record(number);
             unsigned char flags = (record[GateTimerByte] & NoHardRestartBit) == 0 ? InstrumentFlag::HardRestart : 0;
             flags |= record[FilterPointerByte] != 0 ? InstrumentFlag::Filter : 0;
             flags |= record[FirstWaveByte] == FirstWaveTestGate ? InstrumentFlag::TestGate : 0;
+            // An instrument that never turns its gate off before a note plays its notes legato.
+            flags |= m_Extended && (record[GateTimerByte] & NoGateOffBit) != 0 ? InstrumentFlag::Legato : 0;
 
-            m_Interface->EditTableRow(TableKind::Instruments, number,
-                                      { record[AttackDecayByte], record[SustainReleaseByte], flags, record[FilterPointerByte],
-                                        record[PulsePointerByte], record[WavePointerByte] });
+            m_InstrumentRows.push_back({ record[AttackDecayByte], record[SustainReleaseByte], flags, record[FilterPointerByte],
+                                         record[PulsePointerByte], record[WavePointerByte] });
+            m_Interface->EditTableRow(TableKind::Instruments, number, m_InstrumentRows.back());
             if (record[VibratoByte] != 0)
             {
                 std::cerr << "Ignored vibrato set directly in GT2 instrument $" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
@@ -188,6 +192,11 @@ namespace Converter
         const SngTable table = ReadTable(inSong, TableKind::Wave);
         m_Interface->EditTableRow(TableKind::Wave, 0, { WrapMarker, 0x00 });
 
+        m_WaveRows.resize(256);
+        for (int row = 0; row < 256; ++row)
+            m_WaveRows[row] = static_cast<unsigned char>(row);
+        const bool delays = m_Extended && MapDelayRows(table);
+
         bool delay_warned = false;
         bool pattern_command_warned = false;
         unsigned char waveform = 0;
@@ -196,20 +205,33 @@ namespace Converter
         {
             const unsigned char left = table.Left(row);
             const unsigned char right = table.Right(row);
+            const int first = m_WaveRows[row];
             if (left >= 0x01 && left <= LastWaveDelay)
             {
-                if (!delay_warned)
-                    std::cerr << "WARNING: Delay values in the wave table are not supported and will be ignored." << std::endl;
-                delay_warned = true;
+                if (!delays)
+                {
+                    if (!delay_warned)
+                        std::cerr << "WARNING: Delay values in the wave table are not supported and will be ignored." << std::endl;
+                    delay_warned = true;
+                    continue;
+                }
+                // The delay's frames pause the program; then the note column acts on the waveform
+                // that plays. A note of +0 needs the waveform written, as {0, 0} would pause.
+                for (int pause = 0; pause < left; ++pause)
+                    m_Interface->EditTableRow(TableKind::Wave, first + pause, { 0x00, 0x00 });
+                if (right != KeepNote)
+                    note = right;
+                m_Interface->EditTableRow(TableKind::Wave, first + left, { right == 0 ? waveform : static_cast<unsigned char>(0x00), right });
             }
             else if (left >= FirstWavePatternCommand && left < Jump)
             {
+                // A zero row: its frame leaves wave and note as they are.
                 if (!pattern_command_warned)
                     std::cerr << "WARNING: Pattern commands in the wave table are not supported and will be ignored." << std::endl;
                 pattern_command_warned = true;
             }
             else if (left == Jump)
-                m_Interface->EditTableRow(TableKind::Wave, row, { WrapMarker, right != 0 ? right : static_cast<unsigned char>(row - 1) });
+                m_Interface->EditTableRow(TableKind::Wave, first, { WrapMarker, right != 0 ? m_WaveRows[right] : static_cast<unsigned char>(first - 1) });
             else
             {
                 // A waveform of 0 keeps the last one; 0xe0 to 0xef are waveforms without gate.
@@ -217,9 +239,36 @@ namespace Converter
                     waveform = left >= 0xe0 ? static_cast<unsigned char>(left & 0x0f) : left;
                 if (right != KeepNote)
                     note = right;
-                m_Interface->EditTableRow(TableKind::Wave, row, { waveform, note });
+                m_Interface->EditTableRow(TableKind::Wave, first, { waveform, note });
             }
         }
+
+        if (!delays)
+            return;
+        // The instruments were written before the wave table was read.
+        for (int number = 1; number <= static_cast<int>(m_InstrumentRows.size()); ++number)
+        {
+            std::vector<unsigned char>& row = m_InstrumentRows[number - 1];
+            row.back() = m_WaveRows[row.back()];
+            m_Interface->EditTableRow(TableKind::Instruments, number, row);
+        }
+    }
+
+    bool SourceSng::MapDelayRows(const SngTable& inTable)
+    {
+        // A delay row of d frames takes d + 1 rows; every other row one.
+        std::vector<unsigned char> rows = m_WaveRows;
+        int next = 1;
+        for (int row = 1; row <= inTable.m_RowCount; ++row)
+        {
+            rows[row] = static_cast<unsigned char>(std::min(next, 255));
+            const unsigned char left = inTable.Left(row);
+            next += left >= 0x01 && left <= LastWaveDelay ? left + 1 : 1;
+        }
+        if (next > m_Interface->GetTableData(TableKind::Wave).m_RowCount)
+            return false;
+        m_WaveRows = rows;
+        return true;
     }
 
     void SourceSng::ConvertPulseTable(SngSong& inSong)
@@ -317,15 +366,21 @@ namespace Converter
         if (patterns.size() > SequenceCount)
             EndWithError(TooManySequences);
 
-        SngPatternConverter converter(*m_Interface, m_Roster, m_Envelopes, m_Speeds);
+        SngPatternConverter converter(*m_Interface, m_Roster, m_Envelopes, m_Speeds, { m_Extended, m_WaveRows });
         for (int index = 0; index < static_cast<int>(patterns.size()); ++index)
             converter.ConvertPattern(index, patterns[index]);
+        m_TempoCommandCount = converter.GetTempoCommandCount();
+        m_DroppedTempoCount = converter.GetDroppedTempoCount();
     }
 
     void SourceSng::Finish()
     {
         m_Interface->EditTableRow(TableKind::Commands, 0, { CommandType::Slide, 0x00, 0x00 });
+        if (m_DroppedTempoCount > 0)
+            std::cout << "NOTE: " << m_DroppedTempoCount << " later speed changes were dropped; /x keeps them." << std::endl;
         m_Roster.PrintSngReport(std::cout, m_Interface->GetCount(TableKind::Commands));
+        if (m_Extended)
+            std::cout << "  Tempo commands created:  " << m_TempoCommandCount << std::endl;
         if (!m_Interface->PushAllDataToMemory(false))
             EndWithError("\nERROR: Could not pack the data before saving it.");
     }

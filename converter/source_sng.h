@@ -43,6 +43,12 @@ namespace Converter
         void ConvertPatterns(SngSong& inSong);
         void Finish();
 
+        // For the extended conversion, which plays wave table delays: a delay row of d frames
+        // becomes d pause rows and the row that acts after them, so every pointer to a wave row
+        // moves to where its row now begins (m_WaveRows). False, leaving the rows as they are,
+        // when the table would not hold them.
+        bool MapDelayRows(const SngTable& inTable);
+
         // Reads the next table and checks that the driver's table of inKind has room for its rows.
         SngTable ReadTable(SngSong& inSong, int inKind);
         // Ends the run with the table's "too complex" message unless the driver's table of inKind
@@ -59,5 +65,11 @@ namespace Converter
         // For the pattern rows: (attack/decay, sustain/release) of instruments 0 to n, speed rows 0 to m.
         std::vector<std::pair<unsigned char, unsigned char>> m_Envelopes;
         std::vector<std::pair<unsigned char, unsigned char>> m_Speeds;
+        // The instrument rows 1 to n as written, and the converted wave row where each source
+        // wave row 0 to 255 begins.
+        std::vector<std::vector<unsigned char>> m_InstrumentRows;
+        std::vector<unsigned char> m_WaveRows;
+        int m_TempoCommandCount = 0;
+        int m_DroppedTempoCount = 0;
     };
 }

@@ -17,14 +17,15 @@ namespace TestSupport
         const std::string BannerEnd = "Converts other source files to QMR for use by Quenmar.\n\n";
     }
 
-    ModConversion::ModConversion(const std::vector<unsigned char>& inModule, const std::vector<std::string>& inOptions)
+    ModConversion::ModConversion(const std::vector<unsigned char>& inSource, const std::vector<std::string>& inOptions,
+                                 const std::string& inSourceName)
     {
         fs::create_directories(m_Work.PathOf("drivers"));
         fs::copy_file(DriverFile, m_Work.PathOf("drivers/qmrdriver11_00.prg"));
-        m_Work.WriteFile("song.mod", inModule);
+        m_Work.WriteFile(inSourceName, inSource);
 
         std::vector<std::string> arguments = inOptions;
-        arguments.push_back("song.mod");
+        arguments.push_back(inSourceName);
         m_Outcome = RunProgram(QMR_CONVERTER_PATH, arguments, m_Work.GetPath());
 
         const std::string songFile = m_Work.PathOf("song.qmr");

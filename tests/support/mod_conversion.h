@@ -1,7 +1,7 @@
 #pragma once
 
-// One run of the converter on a MOD module in a fresh working directory that holds the driver,
-// with the song file it wrote opened again for checks.
+// One run of the converter on a MOD module (or a GoatTracker 2 song) in a fresh working
+// directory that holds the driver, with the song file it wrote opened again for checks.
 #include <array>
 #include <memory>
 #include <string>
@@ -22,7 +22,10 @@ namespace TestSupport
         using Entry = std::array<unsigned char, 2>;
 
         // Writes the module as "song.mod" and converts it with the options given before its name.
-        explicit ModConversion(const std::vector<unsigned char>& inModule, const std::vector<std::string>& inOptions = {});
+        explicit ModConversion(const std::vector<unsigned char>& inModule, const std::vector<std::string>& inOptions = {})
+            : ModConversion(inModule, inOptions, "song.mod")
+        {
+        }
         ~ModConversion();
 
         // Standard output after the banner.
@@ -48,10 +51,24 @@ namespace TestSupport
         // The name of the driver's table of a kind.
         static std::string DriverTableName(int inKind);
 
+    protected:
+        // Writes the source under inSourceName and converts it.
+        ModConversion(const std::vector<unsigned char>& inSource, const std::vector<std::string>& inOptions, const std::string& inSourceName);
+
     private:
         TempDirectory m_Work;
         ProgramOutcome m_Outcome;
         std::unique_ptr<LoadedSong> m_Song;
+    };
+
+    // The same for a GoatTracker 2 song, written as "song.sng".
+    class SngConversion : public ModConversion
+    {
+    public:
+        explicit SngConversion(const std::vector<unsigned char>& inSong, const std::vector<std::string>& inOptions = {})
+            : ModConversion(inSong, inOptions, "song.sng")
+        {
+        }
     };
 
     // An event in the form a sequence holds it, from the form the converter passes it:
