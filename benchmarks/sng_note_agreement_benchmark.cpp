@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/sng_song.h"
 #include "playback/core_player.h"
 #include "playback/song_image.h"
 #include "support/program_run.h"
+#include "support/sng_sections.h"
 #include "support/temp_directory.h"
 
 namespace
@@ -137,18 +137,13 @@ namespace
     Timeline ModelTimeline(const std::vector<unsigned char>& inSong)
     {
         Timeline timeline;
-        Converter::SngSong song(inSong.data(), inSong.size());
-        std::vector<Converter::SngBytes> lists;
-        Converter::SngInstruments instruments;
-        Converter::SngTable tables[4];
-        std::vector<Converter::SngPattern> patterns;
-        bool read = song.ReadOrderLists(lists) && song.ReadInstruments(instruments);
-        for (Converter::SngTable& table : tables)
-            read = read && song.ReadTable(table);
-        read = read && song.ReadPatterns(patterns);
-        if (!read || lists.size() < ChannelCount)
+        TestSupport::SngSections sections;
+        if (!sections.Read(inSong) || sections.m_OrderLists.size() < ChannelCount)
             return timeline;
-        const Converter::SngTable& speeds = tables[3];
+        const std::vector<Converter::SngBytes>& lists = sections.m_OrderLists;
+        const Converter::SngInstruments& instruments = sections.m_Instruments;
+        const std::vector<Converter::SngPattern>& patterns = sections.m_Patterns;
+        const Converter::SngTable& speeds = sections.m_Tables[3];
 
         std::array<ChannelState, ChannelCount> channels;
         for (int channel = 0; channel < ChannelCount; ++channel)
