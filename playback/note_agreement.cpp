@@ -1,0 +1,78 @@
+#include "playback/note_agreement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Playback
+{
+    namespace
+    {
+        constexpr double PalClock = 985248.0;
+        constexpr double C0 = 16.351597831287414;
+        constexpr unsigned char GateBit = 0x01;
+        constexpr int VoiceCount = 3;
+    }
+
+    NoteAgreement& NoteAgreement::operator+=(const NoteAgreement& inOther)
+    {
+        m_SourceNoteOns += inOther.m_SourceNoteOns;
+        m_Agreeing += inOther.m_Agreeing;
+        return *this;
+    }
+
+    ChannelVoices VoicesLeavingOut(int inLeftOutChannel)
+    {
+        ChannelVoices voices {};
+        int voice = 0;
+        for (int channel = 0; channel < 4; ++channel)
+            voices[static_cast<std::size_t>(channel)] = channel + 1 == inLeftOutChannel ? -1 : voice++;
+        return voices;
+    }
+
+    int NearestNote(std::uint16_t inFrequency)
+    {
+        if (inFrequency == 0)
+            return -1;
+        const double hertz = inFrequency * PalClock / 16777216.0;
+        return static_cast<int>(std::lround(12.0 * std::log2(hertz / C0)));
+    }
+
+    NoteAgreement MeasureNoteAgreement(const std::vector<ModNoteOn>& inSource, const std::vector<SidRegisters>& inFrames,
+                                       const ChannelVoices& inVoices, int inTranspose, int inHighestNote)
+    {
+        // The song's note-ons per voice and frame, each taken by one source note-on at most.
+        std::vector<std::array<bool, VoiceCount>> opens(inFrames.size());
+        for (std::size_t frame = 0; frame < inFrames.size(); ++frame)
+        {
+            for (int voice = 0; voice < VoiceCount; ++voice)
+            {
+                const bool gate = (inFrames[frame].Control(voice) & GateBit) != 0;
+                const bool before = frame > 0 && (inFrames[frame - 1].Control(voice) & GateBit) != 0;
+                opens[frame][static_cast<std::size_t>(voice)] = gate && !before;
+            }
+        }
+
+        NoteAgreement agreement;
+        for (const ModNoteOn& noteOn : inSource)
+        {
+            const int voice = inVoices[static_cast<std::size_t>(noteOn.m_Channel)];
+            if (voice < 0 || noteOn.m_Tick >= inFrames.size())
+                continue;
+            ++agreement.m_SourceNoteOns;
+            const int note = std::min(noteOn.m_Note + inTranspose, inHighestNote);
+            const std::size_t first = noteOn.m_Tick > 0 ? noteOn.m_Tick - 1 : 0;
+            const std::size_t last = std::min(noteOn.m_Tick + 1, inFrames.size() - 1);
+            for (std::size_t frame = first; frame <= last; ++frame)
+            {
+                bool& open = opens[frame][static_cast<std::size_t>(voice)];
+                if (open && NearestNote(inFrames[frame].Frequency(voice)) == note)
+                {
+                    open = false;
+                    ++agreement.m_Agreeing;
+                    break;
+                }
+            }
+        }
+        return agreement;
+    }
+}
