@@ -10,6 +10,7 @@ namespace Playback
         constexpr double PalClock = 985248.0;
         constexpr double C0 = 16.351597831287414;
         constexpr unsigned char GateBit = 0x01;
+        constexpr unsigned char NoiseBit = 0x80;
         constexpr int VoiceCount = 3;
     }
 
@@ -65,7 +66,8 @@ namespace Playback
             for (std::size_t frame = first; frame <= last; ++frame)
             {
                 bool& open = opens[frame][static_cast<std::size_t>(voice)];
-                if (open && NearestNote(inFrames[frame].Frequency(voice)) == note)
+                const bool noise = (inFrames[frame].Control(voice) & NoiseBit) != 0;
+                if (open && (noise || NearestNote(inFrames[frame].Frequency(voice)) == note))
                 {
                     open = false;
                     ++agreement.m_Agreeing;

@@ -3,6 +3,7 @@
 // How many of a source's note-ons a converted song plays on the same frame (one frame either
 // way) at the same pitch, read from the song's SID registers frame by frame: a note-on is a
 // frame on which a voice's gate opens, its pitch the note nearest to the voice's PAL frequency.
+// A note-on that opens with noise (a drum) has no pitch to compare.
 #include "playback/mod_timeline.h"
 #include "playback/sid_registers.h"
 
