@@ -101,7 +101,7 @@ namespace Converter::InstrumentDesign
         return envelope;
     }
 
-    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod)
+    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod, int inNoteFrames)
     {
         DesignedInstrument design;
         const PlayedSample played(inSample, inPeriod);
@@ -109,7 +109,7 @@ namespace Converter::InstrumentDesign
         const SampleCharacter character = FindCharacter(played, loudness);
         design.m_Character = character.m_Kind;
         // A drum strikes at once; a tone may swell, though hardly slower than 100 ms.
-        design.m_Envelope = FitEnvelope(loudness, character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack);
+        design.m_Envelope = FitEnvelope(loudness, character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack, inNoteFrames);
 
         std::string sound;
         switch (character.m_Kind)
