@@ -125,9 +125,9 @@ namespace Converter
             std::vector<long>& noteLengths = lengths[sample];
             if (noteLengths.empty())
                 continue;
-            const std::size_t quartile = noteLengths.size() * 3 / 4;
-            std::nth_element(noteLengths.begin(), noteLengths.begin() + static_cast<std::ptrdiff_t>(quartile), noteLengths.end());
-            m_NoteFrames[sample] = static_cast<int>(std::max(1L, noteLengths[quartile]));
+            const std::size_t share = noteLengths.size() * 3 / 4;
+            std::nth_element(noteLengths.begin(), noteLengths.begin() + static_cast<std::ptrdiff_t>(share), noteLengths.end());
+            m_NoteFrames[sample] = static_cast<int>(std::max(1L, noteLengths[share]));
         }
     }
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "converter/mod_instruments.h"
+#include "drivers/test_song.h"
+#include "playback/core_player.h"
+#include "playback/song_image.h"
 #include "converter/mod_module.h"
 #include "support/mod_builder.h"
 #include "support/mod_conversion.h"
@@ -132,5 +135,24 @@ namespace
         for (int row = song.GetCount(Commands); row < rows - 7; ++row)
             song.AppendToTable(Commands, Row{ 0x00, static_cast<unsigned char>(row), 0x00 });
         EXPECT_EQ(instruments.VolumeCommand(2, 64), quiet);
+    }
+
+    // A drum's wave program sounds its first frame at the played note, so the note starts at
+    // its pitch (C-3 of the module, driver note $30) before the noise of the sample's brightness.
+    TEST(ModInstruments, ADrumStartsAtThePlayedPitch)
+    {
+        const ModConversion run(DrumAndPad().Build(), { "/x" });
+        const auto image = Playback::SongImage::FromPrg(run.SongFileBytes());
+        const auto entryPoints = image ? Playback::ReadDriverEntryPoints(*image) : std::nullopt;
+        ASSERT_TRUE(entryPoints);
+        const Playback::PlaybackRun played = Playback::PlayInCore(*image, *entryPoints, 60);
+        ASSERT_TRUE(played.Completed()) << played.m_Failure;
+        // Notes on rows 0 and 8 at speed 6: frames 0 and 48 open the gate of voice 0.
+        for (const std::size_t frame : { std::size_t(0), std::size_t(48) })
+        {
+            EXPECT_EQ(played.m_Frames.at(frame).Control(0), 0x81) << "frame " << frame;
+            EXPECT_EQ(played.m_Frames.at(frame).Frequency(0), DriverTest::NoteFrequency(0x30)) << "frame " << frame;
+            EXPECT_NE(played.m_Frames.at(frame + 1).Frequency(0), DriverTest::NoteFrequency(0x30)) << "frame " << frame + 1;
+        }
     }
 }
