@@ -11,11 +11,12 @@ namespace Converter
 {
     namespace
     {
-        constexpr int DefaultSpeed = 6;
         constexpr unsigned char SpeedLimit = 0x1f;
 
         // What decides how playback goes on from a row: where it is and each channel's pattern
-        // loop. The speed is left out: the loop row is given the speed it first had instead.
+        // loop. The speed is left out: every speed command of the source is a tempo command on
+        // the same row of the song, so the song's tempo follows the source's through the loop
+        // as well.
         struct PlayState
         {
             int m_Position = 0;
@@ -166,10 +167,8 @@ namespace Converter
             return;
 
         PlayState state;
-        int speed = DefaultSpeed;
         int runs = 0;
         std::map<std::uint64_t, int> seen;
-        std::vector<int> entrySpeeds;
         bool afterLoopEnd = false;
         while (true)
         {
@@ -177,17 +176,12 @@ namespace Converter
             const auto found = seen.find(key);
             if (found != seen.end())
             {
-                // The second pass plays the loop row at the speed it had the first time.
                 m_Ending = Ending::Loops;
                 m_LoopRow = found->second;
-                PlayedRow& target = m_Rows[static_cast<std::size_t>(m_LoopRow)];
-                target.m_StartsRun = true;
-                if (target.m_Speed == 0 && entrySpeeds[static_cast<std::size_t>(m_LoopRow)] != speed)
-                    target.m_Speed = entrySpeeds[static_cast<std::size_t>(m_LoopRow)];
+                m_Rows[static_cast<std::size_t>(m_LoopRow)].m_StartsRun = true;
                 return;
             }
             seen.emplace(key, static_cast<int>(m_Rows.size()));
-            entrySpeeds.push_back(speed);
 
             PlayedRow played;
             played.m_Position = state.m_Position;
@@ -201,8 +195,6 @@ namespace Converter
 
             const RowEffects effects = ReadRow(inModule, state, played);
             afterLoopEnd = effects.m_EndsLoop;
-            if (played.m_Speed != 0)
-                speed = played.m_Speed;
             m_Rows.push_back(played);
             if (effects.m_Stops)
             {

@@ -135,7 +135,8 @@ def main():
                 song_file = convert(converter, source, options)
                 if song_file is None:
                     continue
-                add("song_load", name + suffix + ".qmr", song_file)
+                for target in ("song_load", "qmrtool_song_load", "qmrtool_playback"):
+                    add(target, name + suffix + ".qmr", song_file)
                 add("driver_load", name + suffix + ".qmr", song_file)
                 stream = auxilary_stream(song_file)
                 if stream:

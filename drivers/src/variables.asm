@@ -57,6 +57,7 @@ TrackArpRow             !fill TRACK_COUNT, 0
 TrackArpValue           !fill TRACK_COUNT, 0    ; half steps added by the arpeggio
 TrackOffsetLow          !fill TRACK_COUNT, 0    ; slide, portamento and vibrato offset of the frequency
 TrackOffsetHigh         !fill TRACK_COUNT, 0
+TrackPitchIndex         !fill TRACK_COUNT, 0    ; frequency table index of the pitch, PITCH_CHANGED: anew
 TrackFrequencyLow       !fill TRACK_COUNT, 0    ; frequency written to the SID
 TrackFrequencyHigh      !fill TRACK_COUNT, 0
 ClearedVariablesEnd

@@ -26,21 +26,6 @@ namespace
     constexpr unsigned char GoesOn = 0x7e;
     constexpr unsigned char TempoType = 0xfe;
 
-    // Channel 1 plays a different note on every row of every pattern, so that only repeated rows
-    // can share a sequence.
-    ModBuilder NotedModule(const std::vector<int>& inSong)
-    {
-        ModBuilder module;
-        module.SetSong(inSong);
-        const int patterns = *std::max_element(inSong.begin(), inSong.end()) + 1;
-        for (int pattern = 0; pattern < patterns; ++pattern)
-        {
-            for (int row = 0; row < 64; ++row)
-                module.SetNote(pattern, row, 0, 1 + (pattern * 13 + row) % 90, 1);
-        }
-        return module;
-    }
-
     // The row count of the sequence of each order list entry of a track, and the end entry.
     struct Runs
     {
@@ -96,36 +81,36 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P(Cases, ModExtendedStructure, testing::Values(
-        StructureCase { "plain song loops to its start", [] { return NotedModule({ 0, 1 }); }, { 64, 64 }, { 0xff, 0 } },
-        StructureCase { "position jump loops to position 2", [] { return NotedModule({ 0, 1, 2, 3 }).SetEffect(3, 63, 1, 0xb, 0x02); },
+        StructureCase { "plain song loops to its start", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }); }, { 64, 64 }, { 0xff, 0 } },
+        StructureCase { "position jump loops to position 2", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2, 3 }).SetEffect(3, 63, 1, 0xb, 0x02); },
                         { 64, 64, 64, 64 }, { 0xff, 2 } },
-        StructureCase { "break into row 16 starts a sequence of its own", [] { return NotedModule({ 0, 1 }).SetEffect(0, 31, 1, 0xd, 0x16); },
+        StructureCase { "break into row 16 starts a sequence of its own", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 31, 1, 0xd, 0x16); },
                         { 32, 48 }, { 0xff, 0 } },
-        StructureCase { "break on the left-out channel", [] { return NotedModule({ 0, 1 }).SetEffect(0, 9, 3, 0xd, 0x00); }, { 10, 64 }, { 0xff, 0 } },
-        StructureCase { "break past row 63 goes to row 0", [] { return NotedModule({ 0, 1 }).SetEffect(0, 9, 2, 0xd, 0x64); }, { 10, 64 }, { 0xff, 0 } },
+        StructureCase { "break on the left-out channel", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 9, 3, 0xd, 0x00); }, { 10, 64 }, { 0xff, 0 } },
+        StructureCase { "break past row 63 goes to row 0", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 9, 2, 0xd, 0x64); }, { 10, 64 }, { 0xff, 0 } },
         StructureCase { "jump then break: the jump's position at the break's row",
-                        [] { return NotedModule({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xb, 0x02).SetEffect(0, 10, 2, 0xd, 0x05); }, { 11, 59 }, { 0xff, 0 } },
+                        [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xb, 0x02).SetEffect(0, 10, 2, 0xd, 0x05); }, { 11, 59 }, { 0xff, 0 } },
         StructureCase { "break then jump: the jump's position at row 0",
-                        [] { return NotedModule({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xd, 0x05).SetEffect(0, 10, 2, 0xb, 0x02); }, { 11, 64 }, { 0xff, 0 } },
-        StructureCase { "jump past the song's end goes to position 0", [] { return NotedModule({ 0, 1 }).SetEffect(1, 3, 1, 0xb, 0x09); }, { 64, 4 }, { 0xff, 0 } },
+                        [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xd, 0x05).SetEffect(0, 10, 2, 0xb, 0x02); }, { 11, 64 }, { 0xff, 0 } },
+        StructureCase { "jump past the song's end goes to position 0", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(1, 3, 1, 0xb, 0x09); }, { 64, 4 }, { 0xff, 0 } },
         StructureCase { "jump into the middle of a position played before",
-                        [] { return NotedModule({ 0, 1 }).SetEffect(1, 63, 1, 0xb, 0x00).SetEffect(1, 63, 2, 0xd, 0x20); },
+                        [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(1, 63, 1, 0xb, 0x00).SetEffect(1, 63, 2, 0xd, 0x20); },
                         { 20, 44, 64 }, { 0xff, 1 } },
-        StructureCase { "loop on row 0", [] { return NotedModule({ 0 }).SetEffect(0, 3, 1, 0xe, 0x62); }, { 4, 4, 4, 60 }, { 0xff, 0 }, { { 0, 1 }, { 1, 2 } } },
-        StructureCase { "single loop", [] { return NotedModule({ 0 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 7, 1, 0xe, 0x62); },
+        StructureCase { "loop on row 0", [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 3, 1, 0xe, 0x62); }, { 4, 4, 4, 60 }, { 0xff, 0 }, { { 0, 1 }, { 1, 2 } } },
+        StructureCase { "single loop", [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 7, 1, 0xe, 0x62); },
                         { 4, 4, 4, 4, 56 }, { 0xff, 0 }, { { 1, 2 }, { 2, 3 } } },
         StructureCase { "two loops in one pattern",
-                        [] { return NotedModule({ 0 }).SetEffect(0, 2, 2, 0xe, 0x60).SetEffect(0, 5, 2, 0xe, 0x61).SetEffect(0, 10, 2, 0xe, 0x60).SetEffect(0, 12, 2, 0xe, 0x61); },
+                        [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 2, 2, 0xe, 0x60).SetEffect(0, 5, 2, 0xe, 0x61).SetEffect(0, 10, 2, 0xe, 0x60).SetEffect(0, 12, 2, 0xe, 0x61); },
                         { 2, 4, 4, 4, 3, 3, 51 }, { 0xff, 0 }, { { 1, 2 }, { 4, 5 } } },
-        StructureCase { "loop on the left-out channel", [] { return NotedModule({ 0 }).SetEffect(0, 4, 3, 0xe, 0x60).SetEffect(0, 7, 3, 0xe, 0x61); },
+        StructureCase { "loop on the left-out channel", [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 4, 3, 0xe, 0x60).SetEffect(0, 7, 3, 0xe, 0x61); },
                         { 4, 4, 4, 56 }, { 0xff, 0 }, { { 1, 2 } } },
-        StructureCase { "speed 0 stops the song", [] { return NotedModule({ 0, 1 }).SetEffect(1, 10, 3, 0xf, 0x00); }, { 64, 11 }, { 0xfe, 0 } }));
+        StructureCase { "speed 0 stops the song", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(1, 10, 3, 0xf, 0x00); }, { 64, 11 }, { 0xfe, 0 } }));
 
     TEST(ModExtended, PatternDelayLengthensItsRowWithoutANewNote)
     {
         // EE2 on row 5: the row's event and two more rows in which its note goes on.
-        const ModConversion plain(NotedModule({ 0 }).Build(), { "/x" });
-        const ModConversion delayed(NotedModule({ 0 }).SetEffect(0, 5, 2, 0xe, 0xe2).Build(), { "/x" });
+        const ModConversion plain(ModBuilder::WithNoteOnEveryRow({ 0 }).Build(), { "/x" });
+        const ModConversion delayed(ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 5, 2, 0xe, 0xe2).Build(), { "/x" });
         ASSERT_TRUE(plain.HasSongFile()) << plain.Errors();
         ASSERT_TRUE(delayed.HasSongFile()) << delayed.Errors();
         std::vector<Event> expected = plain.Sequence(plain.OrderList(0)[0][1]);
@@ -160,7 +145,7 @@ namespace
 
     TEST(ModExtended, SpeedCommandsBecomeTempoCommandsOnTheirRows)
     {
-        ModBuilder module = NotedModule({ 0 });
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
         module.SetEffect(0, 0, 0, 0xf, 0x06).SetEffect(0, 16, 1, 0xf, 0x03).SetEffect(0, 17, 2, 0xf, 0x1f);
         const ModConversion run(module.Build(), { "/x" });
         ASSERT_TRUE(run.HasSongFile()) << run.Errors();
@@ -181,7 +166,7 @@ namespace
 
     TEST(ModExtended, SwingPlacesATempoCommandOnEveryRow)
     {
-        ModBuilder module = NotedModule({ 0 });
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
         for (int row = 0; row < 64; ++row)
             module.SetEffect(0, row, 1, 0xf, row % 2 == 0 ? 0x04 : 0x05);
         const ModConversion run(module.Build(), { "/x" });
@@ -196,7 +181,7 @@ namespace
     {
         // Row 8: vibratos on channels 1 and 3, nothing on channel 2, the speed on channel 4.
         // Row 20: speeds on channels 1 and 4; channel 4's wins and takes channel 1's place.
-        ModBuilder module = NotedModule({ 0 });
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
         module.SetEffect(0, 8, 3, 0xf, 0x04).SetEffect(0, 8, 2, 0x4, 0x44).SetNote(0, 8, 0, 10, 1, 0x4, 0x34);
         module.SetEffect(0, 20, 0, 0xf, 0x02).SetEffect(0, 20, 3, 0xf, 0x05);
         const ModConversion run(module.Build(), { "/x" });
@@ -208,20 +193,9 @@ namespace
         EXPECT_EQ(CommandRow(run, { TempoType, 0x00, 0x01 }), -1) << "the left speed loses";
     }
 
-    TEST(ModExtended, LoopRowGetsTheSpeedItFirstHad)
-    {
-        // Speed 6 from the start, 3 from position 1: the second pass of position 0 must be at 6.
-        const ModConversion run(NotedModule({ 0, 1 }).SetEffect(1, 0, 1, 0xf, 0x03).Build(), { "/x" });
-        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
-        const int speed6 = CommandRow(run, { TempoType, 0x00, 0x05 });
-        ASSERT_GE(speed6, 0);
-        EXPECT_EQ(CommandOn(run, 2, 0), Stored(speed6));
-        EXPECT_EQ(RunsOf(run, 0).m_End, (Entry { 0xff, 0 }));
-    }
-
     TEST(ModExtended, BpmRetriggerAndNoteDelayKeepTheirWarnings)
     {
-        ModBuilder module = NotedModule({ 0 });
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
         module.SetEffect(0, 1, 1, 0xf, 0x7d).SetEffect(0, 2, 1, 0xe, 0x93).SetEffect(0, 3, 1, 0xe, 0xd2);
         const ModConversion run(module.Build(), { "/x" });
         ASSERT_TRUE(run.HasSongFile()) << run.Errors();
@@ -240,11 +214,11 @@ namespace
             std::string m_Note;
         };
         const Case cases[] = {
-            { "two later changes", [] { return NotedModule({ 0 }).SetEffect(0, 0, 0, 0xf, 0x06).SetEffect(0, 8, 3, 0xf, 0x03).SetEffect(0, 9, 1, 0xf, 0x06); },
+            { "two later changes", [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 0, 0, 0xf, 0x06).SetEffect(0, 8, 3, 0xf, 0x03).SetEffect(0, 9, 1, 0xf, 0x06); },
               "NOTE: 2 later speed changes were dropped; /x keeps them.\n" },
-            { "the same speed again changes nothing", [] { return NotedModule({ 0, 0 }).SetEffect(0, 0, 0, 0xf, 0x06); }, "" },
-            { "one speed only", [] { return NotedModule({ 0 }).SetEffect(0, 30, 0, 0xf, 0x03); }, "" },
-            { "rows after a break are not converted", [] { return NotedModule({ 0 }).SetEffect(0, 0, 0, 0xf, 0x06).SetEffect(0, 4, 0, 0xd, 0x00).SetEffect(0, 8, 0, 0xf, 0x03); }, "" },
+            { "the same speed again changes nothing", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 0 }).SetEffect(0, 0, 0, 0xf, 0x06); }, "" },
+            { "one speed only", [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 30, 0, 0xf, 0x03); }, "" },
+            { "rows after a break are not converted", [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 0, 0, 0xf, 0x06).SetEffect(0, 4, 0, 0xd, 0x00).SetEffect(0, 8, 0, 0xf, 0x03); }, "" },
         };
         for (const Case& c : cases)
         {

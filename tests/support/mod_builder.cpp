@@ -126,4 +126,17 @@ namespace TestSupport
         const unsigned int period = OctavePeriods[position % 12];
         return octave < 3 ? period << (3 - octave) : period >> (octave - 3);
     }
+
+    ModBuilder ModBuilder::WithNoteOnEveryRow(const std::vector<int>& inSong)
+    {
+        ModBuilder module;
+        module.SetSong(inSong);
+        const int patterns = inSong.empty() ? 0 : *std::max_element(inSong.begin(), inSong.end()) + 1;
+        for (int pattern = 0; pattern < patterns; ++pattern)
+        {
+            for (int row = 0; row < 64; ++row)
+                module.SetNote(pattern, row, 0, 13 + (pattern * 7 + row) % 48, 1);
+        }
+        return module;
+    }
 }

@@ -40,6 +40,10 @@ namespace TestSupport
 
         static unsigned int PeriodOfNote(int inNoteIndex);
 
+        // A song whose channel 1 plays sample 1 with another note on every row of every pattern
+        // (as far as 48 rows apart), so that each row start is a note of its own.
+        static ModBuilder WithNoteOnEveryRow(const std::vector<int>& inSong);
+
     private:
         std::array<unsigned char, 1084> m_Header = {};
         std::vector<std::array<unsigned char, 1024>> m_Patterns;
