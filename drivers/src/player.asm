@@ -72,6 +72,10 @@ HIGHEST_NOTE            = NOTE_COUNT - 1
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
 EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits
 
+; FilterActive bits
+FILTER_RUNS             = $80           ; the filter program has been started
+FILTER_HALTED           = $40           ; and has halted on a jump onto a jump row
+
 ; TrackFlags bits
 FLAG_ENDED              = $80           ; the order list has ended: the track stays silent
 FLAG_SOUNDING           = $40           ; a note has started: the programs run
@@ -171,11 +175,11 @@ Update
         bpl .return
         lda #0
         sta WorkUnits
-        lda RowTimer
+        ldy RowTimer
         beq .newRow
-        dec RowTimer
-        lda RowTimer
-        cmp HardRestartFrame
+        dey
+        sty RowTimer
+        cpy HardRestartFrame
         bne .frame
         ldx NextWorkTrack               ; the tracks the last update left
         bmi .frame
@@ -355,7 +359,7 @@ NextSequence
                 sta FilterRow
                 lda #0
                 sta FilterCount
-                lda #$80
+                lda #FILTER_RUNS
                 sta FilterActive
         }
 
@@ -1006,6 +1010,7 @@ TrackFrameNext
 FilterFrame
         bit FilterActive
         bpl .done
+        bvs .done                       ; halted
         lda FilterCount
         bne .modulate
         lda FilterRow
@@ -1019,7 +1024,7 @@ FilterFrame
         tay
         lda FilterA,y
         cmp #JUMP_ROW
-        beq .done
+        beq .halt
 +       cmp #$80
         bcc .modulation
         tax
@@ -1034,6 +1039,10 @@ FilterFrame
         sta FilterRouting
         iny
         sty FilterRow
+        jmp WriteSID
+.halt
+        lda #FILTER_RUNS | FILTER_HALTED
+        sta FilterActive
         jmp WriteSID
 .modulation
         and #$0f

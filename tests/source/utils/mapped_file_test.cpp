@@ -15,13 +15,7 @@ namespace
 {
     using Bytes = std::vector<unsigned char>;
 
-    Bytes Pattern(std::size_t inSize)
-    {
-        Bytes bytes(inSize);
-        for (std::size_t index = 0; index < inSize; ++index)
-            bytes[index] = static_cast<unsigned char>(index * 13 + index / 256);
-        return bytes;
-    }
+    using TestSupport::PatternBytes;
 
     TEST(MappedFile, HoldsTheFilesBytes)
     {
@@ -29,7 +23,7 @@ namespace
         for (const std::size_t size : { std::size_t { 1 }, std::size_t { 4096 }, std::size_t { 70000 } })
         {
             SCOPED_TRACE(size);
-            const Bytes bytes = Pattern(size);
+            const Bytes bytes = PatternBytes(size);
             Utility::MappedFile file;
             ASSERT_TRUE(file.Open(directory.WriteFile("song.mod", bytes)));
             ASSERT_EQ(file.GetSize(), static_cast<long long>(size));
@@ -59,7 +53,7 @@ namespace
     {
         const TestSupport::TempDirectory directory;
         Utility::MappedFile file;
-        ASSERT_TRUE(file.Open(directory.WriteFile("a", Pattern(5000))));
+        ASSERT_TRUE(file.Open(directory.WriteFile("a", PatternBytes(5000))));
         ASSERT_TRUE(file.Open(directory.WriteFile("b", Bytes { 1, 2, 3 })));
         EXPECT_EQ(Bytes(file.GetData(), file.GetData() + file.GetSize()), (Bytes { 1, 2, 3 }));
     }
@@ -67,7 +61,7 @@ namespace
     TEST(MappedFileDeathTest, AFileCutShortWhileOpenEndsTheRunWithAMessage)
     {
         const TestSupport::TempDirectory directory;
-        const std::string name = directory.WriteFile("song.mod", Pattern(3 * 4096));
+        const std::string name = directory.WriteFile("song.mod", PatternBytes(3 * 4096));
         const auto readPastTheCut = [&name]() {
             Utility::MappedFile file;
             if (!file.Open(name) || truncate(name.c_str(), 0) != 0)
