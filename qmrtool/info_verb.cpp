@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <set>
 
 #include "qmrtool/json_writer.h"
 #include "qmrtool/played_song.h"
