@@ -9,6 +9,7 @@ DEMO_SONGS := examples/demo.mod examples/demo.sng
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?=
+FUZZ_SEED ?= 0
 
 .PHONY: demo test bench deps build install fuzz
 
@@ -50,8 +51,9 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD_DIR) --prefix "$(PREFIX)"
 
 # Builds the fuzz targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs each for FUZZ_TIME seconds (FUZZ_TARGETS names some of them; all by default).
+# runs each for FUZZ_TIME seconds (FUZZ_TARGETS names some of them; all by default; FUZZ_SEED
+# fixes the fuzzer's random seed).
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQMR_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets QMRConverter
-	bash scripts/run_fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_TARGETS)
+	FUZZ_SEED=$(FUZZ_SEED) bash scripts/run_fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_TARGETS)
