@@ -21,25 +21,24 @@ namespace Converter
             return BasePeriods[inPosition % 12] >> (inPosition / 12);
         }
 
+        constexpr unsigned int DistanceTo(unsigned int inPeriod, int inPosition)
+        {
+            const unsigned int other = PeriodAt(inPosition);
+            return inPeriod > other ? inPeriod - other : other - inPeriod;
+        }
+
         // Note index of every 12-bit period, worked out by the compiler: the nearest note
-        // position, the lower (longer) one on equal distances.
+        // position, the lower (longer) one on equal distances. The periods fall as the position
+        // rises, so the nearest position only moves down as the period grows: one walk down the
+        // positions serves all periods (few enough steps for every compiler's constant evaluation).
         constexpr std::array<unsigned char, MaxPeriod + 1> MakeNoteIndexTable()
         {
             std::array<unsigned char, MaxPeriod + 1> table = {};
+            int best = ModModule::NotePositionCount - 1;
             for (unsigned int period = 1; period <= MaxPeriod; ++period)
             {
-                int best = 0;
-                unsigned int bestDistance = ~0u;
-                for (int position = 0; position < ModModule::NotePositionCount; ++position)
-                {
-                    const unsigned int other = PeriodAt(position);
-                    const unsigned int distance = period > other ? period - other : other - period;
-                    if (distance < bestDistance)
-                    {
-                        best = position;
-                        bestDistance = distance;
-                    }
-                }
+                while (best > 0 && DistanceTo(period, best - 1) <= DistanceTo(period, best))
+                    --best;
                 table[period] = static_cast<unsigned char>(best + 1);
             }
             return table;

@@ -13,7 +13,6 @@ namespace Converter
     {
         using namespace QMR;
 
-        constexpr unsigned char HighestNote = 0x5d;
         constexpr int HighestSequence = 126;
         constexpr int FirstSpeedLimit = 0x1f;
 
@@ -347,7 +346,7 @@ namespace Converter
         unsigned char note = inState.m_HoldNote;
         if (cell.m_Note != 0)
         {
-            note = static_cast<unsigned char>(std::min(cell.m_Note + inTranspose - 1, static_cast<int>(HighestNote)));
+            note = static_cast<unsigned char>(std::min(cell.m_Note + inTranspose - 1, static_cast<int>(SourceMod::HighestNote)));
             inState.m_CommandInForce = EventValue::NoCommand;
             inState.m_EventCommand = EventValue::NoCommand;
             inState.m_HoldNote = EventValue::NoteGoesOn;

@@ -26,6 +26,9 @@ namespace Converter
     class SourceMod final
     {
     public:
+        // The highest note the conversion writes; a higher source note (transposed) plays as it.
+        static constexpr unsigned char HighestNote = 0x5d;
+
         // Prints which driver the module is converted for.
         SourceMod(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize);
         ~SourceMod();

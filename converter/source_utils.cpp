@@ -4,7 +4,6 @@
 #include "converter/qmr_interface.h"
 #include "converter/source_mod.h"
 #include "converter/source_sng.h"
-#include "utils/file_utils.h"
 #include "utils/run_end.h"
 
 #include <cerrno>
@@ -38,12 +37,13 @@ namespace Converter
 
     void SourceUtils::LoadFile(const std::string& inFileName)
     {
-        if (!Utility::ReadFile(inFileName, 0, m_SourceBuffer, m_SourceSize))
+        if (!m_SourceFile.Open(inFileName))
         {
             std::cerr << "ERROR: Could not load \"" << inFileName << "\" file.\n" << std::flush;
             Utility::EndFailedRun();
         }
-        m_SourceData = m_SourceBuffer.get();
+        m_SourceData = m_SourceFile.GetData();
+        m_SourceSize = m_SourceFile.GetSize();
     }
 
     SourceType SourceUtils::Identify()

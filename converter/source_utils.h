@@ -2,6 +2,8 @@
 
 // The dispatcher of a conversion run: reads the whole source file, tells a MOD module from a
 // GoatTracker 2 song by its magic bytes and starts the matching converter.
+#include "utils/mapped_file.h"
+
 #include <memory>
 #include <string>
 
@@ -32,7 +34,7 @@ namespace Converter
         SourceUtils(const SourceUtils&) = delete;
         SourceUtils& operator=(const SourceUtils&) = delete;
 
-        // Reads the whole source file; ends the run when it cannot be read.
+        // Opens the whole source file for reading; ends the run when it cannot be read.
         void LoadFile(const std::string& inFileName);
         // Identifies the loaded source; a source matching no format keeps the type it had.
         SourceType Identify();
@@ -56,7 +58,7 @@ namespace Converter
         Misc* m_Misc;
         SourceType m_SourceType = SourceType::Unidentified;
         bool m_IsIdentified = false;
-        std::unique_ptr<unsigned char[]> m_SourceBuffer;
+        Utility::MappedFile m_SourceFile;
         long long m_SourceSize = 0;
         const unsigned char* m_SourceData = nullptr;
     };

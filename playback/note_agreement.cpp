@@ -10,6 +10,7 @@ namespace Playback
         constexpr double PalClock = 985248.0;
         constexpr double C0 = 16.351597831287414;
         constexpr unsigned char GateBit = 0x01;
+        constexpr unsigned char NoiseBit = 0x80;
         constexpr int VoiceCount = 3;
     }
 
@@ -29,16 +30,21 @@ namespace Playback
         return voices;
     }
 
+    double PitchOfFrequency(std::uint16_t inFrequency)
+    {
+        const double hertz = inFrequency * PalClock / 16777216.0;
+        return 12.0 * std::log2(hertz / C0);
+    }
+
     int NearestNote(std::uint16_t inFrequency)
     {
         if (inFrequency == 0)
             return -1;
-        const double hertz = inFrequency * PalClock / 16777216.0;
-        return static_cast<int>(std::lround(12.0 * std::log2(hertz / C0)));
+        return static_cast<int>(std::lround(PitchOfFrequency(inFrequency)));
     }
 
-    NoteAgreement MeasureNoteAgreement(const std::vector<ModNoteOn>& inSource, const std::vector<SidRegisters>& inFrames,
-                                       const ChannelVoices& inVoices, int inTranspose, int inHighestNote)
+    std::vector<NoteOnMatch> MatchNoteOns(const std::vector<ModNoteOn>& inSource, const std::vector<SidRegisters>& inFrames,
+                                          const ChannelVoices& inVoices, int inTranspose, int inHighestNote)
     {
         // The song's note-ons per voice and frame, each taken by one source note-on at most.
         std::vector<std::array<bool, VoiceCount>> opens(inFrames.size());
@@ -52,26 +58,39 @@ namespace Playback
             }
         }
 
-        NoteAgreement agreement;
+        std::vector<NoteOnMatch> matches;
         for (const ModNoteOn& noteOn : inSource)
         {
             const int voice = inVoices[static_cast<std::size_t>(noteOn.m_Channel)];
             if (voice < 0 || noteOn.m_Tick >= inFrames.size())
                 continue;
-            ++agreement.m_SourceNoteOns;
             const int note = std::min(noteOn.m_Note + inTranspose, inHighestNote);
+            matches.push_back({noteOn, voice, note, false});
             const std::size_t first = noteOn.m_Tick > 0 ? noteOn.m_Tick - 1 : 0;
             const std::size_t last = std::min(noteOn.m_Tick + 1, inFrames.size() - 1);
             for (std::size_t frame = first; frame <= last; ++frame)
             {
                 bool& open = opens[frame][static_cast<std::size_t>(voice)];
-                if (open && NearestNote(inFrames[frame].Frequency(voice)) == note)
+                const bool noise = (inFrames[frame].Control(voice) & NoiseBit) != 0;
+                if (open && (noise || NearestNote(inFrames[frame].Frequency(voice)) == note))
                 {
                     open = false;
-                    ++agreement.m_Agreeing;
+                    matches.back().m_Agrees = true;
                     break;
                 }
             }
+        }
+        return matches;
+    }
+
+    NoteAgreement MeasureNoteAgreement(const std::vector<ModNoteOn>& inSource, const std::vector<SidRegisters>& inFrames,
+                                       const ChannelVoices& inVoices, int inTranspose, int inHighestNote)
+    {
+        NoteAgreement agreement;
+        for (const NoteOnMatch& match : MatchNoteOns(inSource, inFrames, inVoices, inTranspose, inHighestNote))
+        {
+            ++agreement.m_SourceNoteOns;
+            agreement.m_Agreeing += match.m_Agrees ? 1 : 0;
         }
         return agreement;
     }

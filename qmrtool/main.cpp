@@ -11,7 +11,7 @@
 
 namespace
 {
-    const QMRTool::Verb* const AllVerbs[] = {&QMRTool::InfoVerb, &QMRTool::SidVerb, &QMRTool::WavVerb, &QMRTool::RollVerb};
+    const QMRTool::Verb* const AllVerbs[] = {&QMRTool::InfoVerb, &QMRTool::SidVerb, &QMRTool::WavVerb, &QMRTool::RollVerb, &QMRTool::CompareVerb};
 
     void PrintToolHelp(std::ostream& inStream)
     {

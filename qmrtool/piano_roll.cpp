@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "playback/note_agreement.h"
+#include "qmrtool/played_song.h"
+
 namespace QMRTool
 {
     namespace
     {
-        constexpr double PalClock = 985248.0;
-        constexpr double C0Frequency = 16.351597831287414;
         constexpr std::uint8_t Gate = 0x01;
         constexpr std::uint8_t TestBit = 0x08;
         constexpr std::uint8_t Waveforms = 0xF0;
@@ -20,8 +21,6 @@ namespace QMRTool
         constexpr int RowsPerBar = 16;
         constexpr int DefaultLowestNote = 48;  // C-4 to C-6 when nothing sounds
         constexpr int DefaultHighestNote = 72;
-
-        const char* const NoteNames[SemitonesPerOctave] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     }
 
     std::optional<double> SoundingPitch(const Playback::SidRegisters& inRegisters, int inVoice)
@@ -30,8 +29,7 @@ namespace QMRTool
         const std::uint16_t frequency = inRegisters.Frequency(inVoice);
         if ((control & Gate) == 0 || (control & Waveforms) == 0 || (control & TestBit) != 0 || frequency == 0)
             return std::nullopt;
-        const double hertz = frequency * PalClock / 16777216.0;
-        return SemitonesPerOctave * std::log2(hertz / C0Frequency);
+        return Playback::PitchOfFrequency(frequency);
     }
 
     int RollLayout::PitchY(double inPitch) const
@@ -81,7 +79,7 @@ namespace QMRTool
                 continue;
             const int y = m_Layout.PitchY(note) + RollLayout::PixelsPerSemitone - 1;
             ioImage.FillRectangle(RollLayout::Left, y, rollWidth, 1, RollColour::Octave);
-            ioImage.DrawText(4, y - 4, NoteNames[0] + std::to_string(note / SemitonesPerOctave), 1, RollColour::Text);
+            ioImage.DrawText(4, y - 4, NoteName(note), 1, RollColour::Text);
         }
     }
 

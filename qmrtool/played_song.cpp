@@ -29,6 +29,14 @@ namespace QMRTool
         return std::to_string(seconds / 60) + ":" + (secondsText.size() < 2 ? "0" : "") + secondsText;
     }
 
+    std::string NoteName(int inNote)
+    {
+        static const char* const Names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+        if (inNote < 0)
+            return "---";
+        return Names[inNote % 12] + std::to_string(inNote / 12);
+    }
+
     std::unique_ptr<PlayedSong> PlayedSong::Load(const std::string& inPath, Foundation::IPlatform* inPlatform,
                                                  std::optional<std::uint32_t> inFrames, std::string& outError)
     {

@@ -26,6 +26,9 @@ namespace QMRTool
     std::string FormatMinutesSeconds(double inSeconds);
     std::string FormatFramesAsTime(std::uint32_t inFrames);
 
+    // "C-4", "F#2": the name of a note in half steps above C-0; "---" for none (below 0).
+    std::string NoteName(int inNote);
+
     class PlayedSong
     {
     public:
@@ -41,7 +44,7 @@ namespace QMRTool
         std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(m_Trace.m_Frames.size()); }
 
     private:
-        PlayedSong(std::unique_ptr<SongFile> inSong) : m_Song(std::move(inSong)), m_Clock(*m_Song, FrameLimit) { }
+        explicit PlayedSong(std::unique_ptr<SongFile> inSong) : m_Song(std::move(inSong)), m_Clock(*m_Song, FrameLimit) { }
 
         std::unique_ptr<SongFile> m_Song;
         SongClock m_Clock;

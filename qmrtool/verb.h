@@ -47,4 +47,5 @@ namespace QMRTool
     extern const Verb SidVerb;
     extern const Verb WavVerb;
     extern const Verb RollVerb;
+    extern const Verb CompareVerb;
 }

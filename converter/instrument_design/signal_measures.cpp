@@ -16,6 +16,29 @@ namespace Converter::InstrumentDesign
         {
             return 0.5 - 0.5 * std::cos(2.0 * Pi * static_cast<double>(inIndex) / static_cast<double>(inSize));
         }
+
+        struct Rotation
+        {
+            double m_Cos;
+            double m_Sin;
+        };
+
+        // The cosine and sine of the spectrum's angle 2 pi m / 256 for every product m of a bin
+        // and an index of a window, worked out once per run: each window would otherwise take
+        // 32,000 of them. Each is the value the angle's own expression gives.
+        const std::vector<Rotation>& SpectrumRotations()
+        {
+            static const std::vector<Rotation> rotations = [] {
+                std::vector<Rotation> table((WindowSize / 2 - 1) * (WindowSize - 1) + 1);
+                for (std::size_t product = 0; product < table.size(); ++product)
+                {
+                    const double angle = 2.0 * Pi * static_cast<double>(product) / WindowSize;
+                    table[product] = { std::cos(angle), std::sin(angle) };
+                }
+                return table;
+            }();
+            return rotations;
+        }
     }
 
     double CrossingFrequency(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inSampleRate)
@@ -37,26 +60,30 @@ namespace Converter::InstrumentDesign
     double SpectralFlatness(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd)
     {
         inEnd = std::min(inEnd, inSignal.size());
+        if (inFirst + WindowSize > inEnd)
+            return 0.0;
+
+        const std::vector<Rotation>& rotations = SpectrumRotations();
         std::vector<double> power(WindowSize / 2, 0.0);
         std::size_t windows = 0;
+        std::vector<double> window(WindowSize);
         for (std::size_t start = inFirst; start + WindowSize <= inEnd && windows < MostWindows; start += WindowSize, ++windows)
         {
+            for (std::size_t index = 0; index < WindowSize; ++index)
+                window[index] = inSignal[start + index] * Hann(index, WindowSize);
             for (std::size_t bin = 1; bin < WindowSize / 2; ++bin)
             {
                 double real = 0.0;
                 double imaginary = 0.0;
                 for (std::size_t index = 0; index < WindowSize; ++index)
                 {
-                    const double value = inSignal[start + index] * Hann(index, WindowSize);
-                    const double angle = 2.0 * Pi * static_cast<double>(bin * index) / WindowSize;
-                    real += value * std::cos(angle);
-                    imaginary -= value * std::sin(angle);
+                    const Rotation& rotation = rotations[bin * index];
+                    real += window[index] * rotation.m_Cos;
+                    imaginary -= window[index] * rotation.m_Sin;
                 }
                 power[bin] += real * real + imaginary * imaginary;
             }
         }
-        if (windows == 0)
-            return 0.0;
         double logSum = 0.0;
         double sum = 0.0;
         for (std::size_t bin = 1; bin < WindowSize / 2; ++bin)

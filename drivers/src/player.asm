@@ -26,10 +26,37 @@ SID_REGISTER_COUNT      = 25
 .inRange
         }
 
+; A = the frequency table index of track X's pitch: the wave program's note (relative to the
+; played note or absolute) plus the arpeggio's half steps, held within the table.
+        !macro PitchIndex {
+                lda TrackWaveNote,x
+                bpl .relative
+                and #$7f
+                bpl .added
+.relative
+                cmp #$60                ; $60-$7F count down from the note
+                bcc +                   ; carry clear
+                ora #$80
+                clc
++               adc TrackNote,x
+                +Saturate
+.added
+                clc
+                adc TrackArpValue,x
+                +Saturate
+                bpl +
+                lda #0
++               cmp #NOTE_COUNT
+                bcc +
+                lda #HIGHEST_NOTE
++
+        }
+
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 
 JUMP_ROW                = $7f           ; wave, pulse, filter and tempo rows that jump
+PITCH_CHANGED           = $80           ; TrackPitchIndex: to be worked out anew
 ARP_JUMP                = $70
 SEQUENCE_END            = $7f
 NOTE_HOLD               = $7e
@@ -45,6 +72,10 @@ HIGHEST_NOTE            = NOTE_COUNT - 1
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
 EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits
 
+; FilterActive bits
+FILTER_RUNS             = $80           ; the filter program has been started
+FILTER_HALTED           = $40           ; and has halted on a jump onto a jump row
+
 ; TrackFlags bits
 FLAG_ENDED              = $80           ; the order list has ended: the track stays silent
 FLAG_SOUNDING           = $40           ; a note has started: the programs run
@@ -52,6 +83,8 @@ FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
 FLAG_DECODED            = $08           ; the Event variables hold the next event
 FLAG_VIBRATO_READY      = $04           ; TrackVibratoStep holds the step of the vibrato to start
+FLAG_WAVE_HALTED        = $02           ; the wave program has halted
+FLAG_PULSE_HALTED       = $01           ; the pulse program has halted
 
 ; Instrument flags (bit 7: hard restart, bits 0-3: its HR row)
 INSTRUMENT_FILTER       = $40
@@ -63,7 +96,9 @@ INSTRUMENT_OSC_RESET    = $10
 
 GATE_ON                 = $ff
 GATE_OFF                = $fe
-GATE_BIT                = $01
+        !if (GATE_ON & PITCH_CHANGED) == 0 {
+                !error "a new note marks its pitch with the GATE_ON value"
+        }
 TEST_AND_GATE           = $09
 
 COMMAND_VIBRATO         = 1             ; 0 is the slide
@@ -140,11 +175,11 @@ Update
         bpl .return
         lda #0
         sta WorkUnits
-        lda RowTimer
+        ldy RowTimer
         beq .newRow
-        dec RowTimer
-        lda RowTimer
-        cmp HardRestartFrame
+        dey
+        sty RowTimer
+        cpy HardRestartFrame
         bne .frame
         ldx NextWorkTrack               ; the tracks the last update left
         bmi .frame
@@ -158,54 +193,10 @@ Update
 -       jsr TrackRow
         dex
         bpl -
-+       jsr NextTempo
-        lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
-        sta DemoSync                    ; when its track was started early
-.frame
-        ldx #TRACK_COUNT - 1
-        jmp TrackFrame
-.return
-        rts
-
-        !zone EarlyWork
-; After the SID writes: when the next update starts a row or is the hard restart frame, its
-; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
-; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events;
-; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
-EarlyWork
-        ldy RowTimer
-        beq .row
-        dey
-        cpy HardRestartFrame
-        bne .return
-        lda #<HardRestartLookAhead
-        ldy #>HardRestartLookAhead
-        bne +
-.row
-        lda #<TrackRow
-        ldy #>TrackRow
-+       sta .call + 1
-        sty .call + 2
-        ldx #TRACK_COUNT - 1
-.next
-        lda WorkUnits
-        cmp #EARLY_WORK_UNITS
-        bcs .stop
-.call
-        jsr TrackRow                    ; or HardRestartLookAhead
-        dex
-        bpl .next
-.stop
-        stx NextWorkTrack
-.return
-        rts
-
-        !zone NextTempo
-; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the start
-; row. A held tempo replaces the program. The hard restart comes two frames before the next
-; row, or one when the row lasts two. Uses X.
-NextTempo
-        lda TempoHold
+        ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the
+        ; start row. A held tempo replaces the program. The hard restart comes two frames
+        ; before the next row, or one when the row lasts two.
++       lda TempoHold
         bpl .program
         and #$7f
         bpl .timer                      ; always
@@ -224,12 +215,18 @@ NextTempo
         txa
 .timer
         sta RowTimer
-        tay
-        cpy #2
+        cmp #2
         bcc +
-        ldy #2
-+       dey
-        sty HardRestartFrame
+        lda #2
+        clc
++       adc #$ff
+        sta HardRestartFrame
+        lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
+        sta DemoSync                    ; when its track was started early
+.frame
+        ldx #TRACK_COUNT - 1
+        jmp TrackFrame
+.return
         rts
 
 ; ---------------------------------------------------------------------------------------------
@@ -297,9 +294,7 @@ NextSequence
         sta SequencePointer
         lda SequencePointersHigh,y
         sta SequencePointer + 1
-        ldy #0
-        tya
-        sta TrackSequenceCursor,x
+        ldy #0                          ; the cursor is set behind the event
         lda (SequencePointer),y
         cmp #SEQUENCE_END
         bne .found
@@ -325,6 +320,7 @@ NextSequence
         lda #0                          ; a tie wins over an instrument byte
         sta EventInstrument,x
         lda EventTied,x
+        clc                             ; as on the other paths
 .untied
         and #$0f
         sta TrackDuration,x
@@ -337,10 +333,16 @@ NextSequence
         sta TrackSequenceCursor,x
         lda TrackFlags,x
         ora #FLAG_DECODED
-        sta TrackFlags,x
-        clc
+        sta TrackFlags,x                ; carry clear from the compares
 .return
         rts
+
+; The pitch index of track X is to be worked out anew (a note, wave note or arpeggio value
+; changed).
+        !macro PitchChanged {
+                lda #PITCH_CHANGED
+                sta TrackPitchIndex,x
+        }
 
         !zone TrackRow
 ; The continuous command and the pitch offset end. Leaves A = 0.
@@ -357,7 +359,7 @@ NextSequence
                 sta FilterRow
                 lda #0
                 sta FilterCount
-                lda #$80
+                lda #FILTER_RUNS
                 sta FilterActive
         }
 
@@ -425,9 +427,10 @@ TrackRow
         lda #GATE_ON
         sta TrackGateMask,x
         sta EventStartsPitch
+        sta TrackPitchIndex,x           ; GATE_ON has PITCH_CHANGED set: the pitch anew
         lda TrackFlags,x
         ora #FLAG_SOUNDING
-        and #!FLAG_TEST_FRAME & $ff
+        and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
         sta TrackFlags,x
         ldy TrackInstrument,x
         beq .command
@@ -458,6 +461,7 @@ TrackRow
         lda TrackPersistentSR,x
         jmp .programs
 .tied
+        +PitchChanged
         lda EventCommand,x
         cmp #COMMAND_BYTE
         bcc .jump
@@ -491,6 +495,7 @@ StartCommand
         sta TrackCommand,x
         lda #0
         sta TrackArpValue,x
+        +PitchChanged
         jsr PitchIndex
         sec
         lda TrackFrequencyLow,x
@@ -509,8 +514,9 @@ StartCommand
 .started
         lda CommandType0
         cmp #COMMAND_VIBRATO
-        beq StartVibrato
-        cmp #COMMAND_ARPEGGIO
+        bne +
+        jmp StartVibrato
++       cmp #COMMAND_ARPEGGIO
         bne .return
         ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
@@ -560,6 +566,9 @@ StartCommand
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
         sta TrackWaveRow,x
+        lda TrackFlags,x
+        and #!FLAG_WAVE_HALTED & $ff
+        sta TrackFlags,x
         rts
 +       cmp #COMMAND_DEMO_FLAG
         bne +
@@ -741,6 +750,14 @@ HardRestartLookAhead
         rts
 
 ; ---------------------------------------------------------------------------------------------
+        !zone PitchIndex
+; Y = the frequency table index of track X's pitch.
+PitchIndex
+        +PitchIndex
+        tay
+        rts
+
+; ---------------------------------------------------------------------------------------------
         !zone TrackFrame
 ; One frame of each track, X = 2 down to 0: wave program, pulse program, continuous command,
 ; pitch; then the filter program and the SID registers.
@@ -749,13 +766,20 @@ TrackFrame
         asl
         bmi +
         jmp TrackFrameNext              ; no note yet
-+       and #FLAG_TEST_FRAME << 1
++       and #(FLAG_TEST_FRAME | FLAG_WAVE_HALTED) << 1
         beq .wave
+        and #FLAG_WAVE_HALTED << 1
+        bne TrackFramePulse
         lda TrackFlags,x                ; the wave program starts on the next frame
         and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
         lda #TEST_AND_GATE
         sta TrackWaveform,x
+        jmp TrackFramePulse
+.halt
+        lda TrackFlags,x
+        ora #FLAG_WAVE_HALTED
+        sta TrackFlags,x
         jmp TrackFramePulse
 .keepWaveform                           ; waveform $00 keeps the one playing; the row
         lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
@@ -767,12 +791,26 @@ TrackFrame
         beq .keepWaveform
         cmp #JUMP_ROW
         bne .row
+        sty Temp                        ; the jump row
         lda WaveNote,y
         tay
         lda WaveControl,y
         beq .keepWaveform
         cmp #JUMP_ROW
-        beq TrackFramePulse                      ; a jump onto a jump row halts the program
+        beq .halt                       ; a jump onto a jump row halts the program
+        dec Temp
+        cpy Temp
+        bne .row
+        ; A row that the jump behind it repeats every frame: once it leaves waveform and note
+        ; as they are, every later frame does the same, and the program halts.
+        cmp TrackWaveform,x
+        bne .row
+        lda WaveNote,y
+        cmp #$80
+        beq .halt
+        cmp TrackWaveNote,x
+        beq .halt
+        bne .note                       ; always
 .row
         sta TrackWaveform,x
         lda WaveNote,y
@@ -780,6 +818,7 @@ TrackFrame
         cmp #$80
         beq .nextWaveRow
         sta TrackWaveNote,x
+        +PitchChanged
 .nextWaveRow
         iny
         tya
@@ -789,6 +828,9 @@ TrackFrame
 TrackFramePulse
         lda TrackPulseCount,x
         bne .modulate
+        lda TrackFlags,x
+        lsr                             ; FLAG_PULSE_HALTED
+        bcs TrackFrameCommand
         ldy TrackPulseRow,x
         lda PulseA,y
         cmp #JUMP_ROW
@@ -797,7 +839,7 @@ TrackFramePulse
         tay
         lda PulseA,y
         cmp #JUMP_ROW
-        beq TrackFrameCommand
+        beq .halt
 +       cmp #$80
         bcc .modulation
         and #$0f
@@ -810,7 +852,7 @@ TrackFramePulse
         and #$0f
         sta TrackPulseDeltaHigh,x
         lda PulseC,y
-        beq .nextPulseRow               ; no frames: the program halts on this row
+        beq .halt                       ; no frames: the program halts on this row
         sta TrackPulseCount,x
         lda PulseB,y
         sta TrackPulseDeltaLow,x
@@ -828,6 +870,11 @@ TrackFramePulse
         sta TrackPulseHigh,x
         dec TrackPulseCount,x
         jmp TrackFrameCommand
+.halt
+        lda TrackFlags,x
+        ora #FLAG_PULSE_HALTED
+        sta TrackFlags,x
+        jmp TrackFrameCommand
 .nextPulseRow
         tya
         sta TrackPulseRow,x
@@ -840,11 +887,44 @@ TrackFrameCommand
 +       tay                             ; a continuous command: types 0 to 3
         lda CommandType - COMMAND_BYTE,y
         beq .slide
-        cmp #COMMAND_VIBRATO
-        beq .vibrato
-        cmp #COMMAND_PORTAMENTO
-        beq .portamento
-        jmp .arpeggio
+        lsr
+        beq .vibrato                    ; 1
+        bcc .toPortamento               ; 2
+        lda TrackEffectCounter,x        ; 3: arpeggio
+        beq +
+        dec TrackEffectCounter,x
+        jmp TrackFramePitch
++       lda CommandParam1 - COMMAND_BYTE,y
+        sta TrackEffectCounter,x
+        ldy TrackArpRow,x
+        lda Arp,y
+        cmp #ARP_JUMP
+        bne +
+        ldy TrackCommand,x              ; back to the start row in the same frame
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #ARP_ROWS - 1
+        tay
+        lda Arp,y
+        cmp #ARP_JUMP
+        bne +
+        lda #0
++       sta TrackArpValue,x
+        iny
+        tya
+        and #ARP_ROWS - 1
+        sta TrackArpRow,x
+        jmp TrackFramePitchAnew
+.toPortamento
+        jmp .portamento
+.slide
+        clc
+        lda TrackOffsetLow,x
+        adc CommandParam2 - COMMAND_BYTE,y
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc CommandParam1 - COMMAND_BYTE,y
+        sta TrackOffsetHigh,x
+        jmp TrackFramePitch
 .vibrato
         clc
         lda TrackOffsetLow,x
@@ -865,15 +945,6 @@ TrackFrameCommand
         sbc TrackVibratoStepHigh,x
         sta TrackVibratoStepHigh,x
 +       jmp TrackFramePitch
-.slide
-        clc
-        lda TrackOffsetLow,x
-        adc CommandParam2 - COMMAND_BYTE,y
-        sta TrackOffsetLow,x
-        lda TrackOffsetHigh,x
-        adc CommandParam1 - COMMAND_BYTE,y
-        sta TrackOffsetHigh,x
-        jmp TrackFramePitch
 .portamento
         lda CommandParam1 - COMMAND_BYTE,y
         bmi .reached                    ; $8000 and above arrive at once
@@ -904,35 +975,23 @@ TrackFrameCommand
         lda #0
         sta TrackOffsetLow,x
         sta TrackOffsetHigh,x
-        jmp TrackFramePitch
-.arpeggio
-        lda TrackEffectCounter,x
-        beq +
-        dec TrackEffectCounter,x
-        jmp TrackFramePitch
-+       lda CommandParam1 - COMMAND_BYTE,y
-        sta TrackEffectCounter,x
-        lda CommandParam2 - COMMAND_BYTE,y
-        and #ARP_ROWS - 1
-        sta Temp
-        ldy TrackArpRow,x
-        lda Arp,y
-        cmp #ARP_JUMP
-        bne +
-        ldy Temp                        ; back to the start row in the same frame
-        lda Arp,y
-        cmp #ARP_JUMP
-        bne +
-        lda #0
-+       sta TrackArpValue,x
-        iny
-        tya
-        and #ARP_ROWS - 1
-        sta TrackArpRow,x
 
         !zone TrackFramePitch
+; The frequency: from the pitch index, worked out only when a note, wave note or arpeggio
+; value has changed, plus the offset, which only a continuous command moves. Without either,
+; the frequency stays as it is.
 TrackFramePitch
-        jsr PitchIndex
+        ldy TrackPitchIndex,x
+        bpl .kept
+TrackFramePitchAnew
+        +PitchIndex
+        sta TrackPitchIndex,x
+        tay
+        bpl .frequency                  ; always: the index is below NOTE_COUNT
+.kept
+        lda TrackCommand,x
+        beq TrackFrameNext
+.frequency
         clc
         lda FreqLo,y
         adc TrackOffsetLow,x
@@ -942,44 +1001,16 @@ TrackFramePitch
         sta TrackFrequencyHigh,x
 TrackFrameNext
         dex
-        bmi +
+        bmi FilterFrame                 ; on to the filter program and the SID writes
         jmp TrackFrame
-+       jsr FilterFrame
-        jmp WriteSID
-
-        !zone PitchIndex
-; Y = the frequency table index of track X's pitch: the wave program's note (relative to the
-; played note or absolute) plus the arpeggio's half steps, held within the table.
-PitchIndex
-        lda TrackWaveNote,x
-        bpl .relative
-        and #$7f
-        bpl .added
-.relative
-        cmp #$60                ; $60-$7F count down from the note
-        bcc +
-        ora #$80
-+       clc
-        adc TrackNote,x
-        +Saturate
-.added
-        clc
-        adc TrackArpValue,x
-        +Saturate
-        bpl +
-        lda #0
-+       cmp #NOTE_COUNT
-        bcc +
-        lda #HIGHEST_NOTE
-+       tay
-        rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone FilterFrame
 ; The song's filter program, once it has been started. Its rows wrap at the table's end.
 FilterFrame
         bit FilterActive
-        bpl .return
+        bpl .done
+        bvs .done                       ; halted
         lda FilterCount
         bne .modulate
         lda FilterRow
@@ -993,7 +1024,7 @@ FilterFrame
         tay
         lda FilterA,y
         cmp #JUMP_ROW
-        beq .return
+        beq .halt
 +       cmp #$80
         bcc .modulation
         tax
@@ -1008,7 +1039,11 @@ FilterFrame
         sta FilterRouting
         iny
         sty FilterRow
-        rts
+        jmp WriteSID
+.halt
+        lda #FILTER_RUNS | FILTER_HALTED
+        sta FilterActive
+        jmp WriteSID
 .modulation
         and #$0f
         sta FilterDeltaHigh
@@ -1030,13 +1065,12 @@ FilterFrame
         and #$0f
         sta FilterCutoffHigh
         dec FilterCount
-.return
-        rts
+.done
 
 ; ---------------------------------------------------------------------------------------------
         !zone WriteSID
-; Every SID register from the shadow variables. The 12-bit cutoff x goes out as
-; $D416 = x >> 4 and $D415 = (x >> 1) & 7.
+; Every SID register from the shadow variables; of the filter only the mode and volume until
+; its program starts (Init has set the others to 0). The 12-bit cutoff x goes out as $D416 = x >> 4 and $D415 = (x >> 1) & 7.
 ; While the gate is on, the release nibble goes out as 0, the track's release only with the
 ; gate off: so the envelope's rate counter cannot run past the attack's rate between the
 ; sustain/release write and the gate-on write of a note start, which would hold the attack back
@@ -1048,11 +1082,11 @@ FilterFrame
                 lda TrackWaveform + .track
                 and TrackGateMask + .track
                 tay
-                and #GATE_BIT
-                tax
+                lsr                             ; the gate bit
                 lda TrackSR + .track
-                and ReleaseMask,x
-                sta SID + 7 * .track + 6
+                bcc +
+                and #$f0
++               sta SID + 7 * .track + 6
                 lda TrackFrequencyLow + .track
                 sta SID + 7 * .track + 0
                 lda TrackFrequencyHigh + .track
@@ -1063,11 +1097,12 @@ FilterFrame
                 sta SID + 7 * .track + 3
                 sty SID + 7 * .track + 4
         }
-ReleaseMask             !byte $ff, $f0  ; by the gate bit
 WriteSID
         +WriteVoice 0
         +WriteVoice 1
         +WriteVoice 2
+        bit FilterActive                ; cutoff and routing stay 0 until the filter program starts
+        bpl .volume
         lda FilterCutoffLow
         lsr
         tay
@@ -1087,7 +1122,45 @@ WriteSID
         sta SID_FILTER_CUTOFF_HIGH
         lda FilterRouting
         sta SID_FILTER_CONTROL
+.volume
         lda FilterPassband
         ora MainVolume
-        sta SID_MODE_VOLUME
-        jmp EarlyWork
+        sta SID_MODE_VOLUME             ; on to the early work
+
+        !zone EarlyWork
+; After the SID writes: when the next update starts a row or is the hard restart frame, its
+; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
+; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events;
+; NextWorkTrack is left at the first track that the next update still has to do, $FF when none
+; (an update without work to come leaves any value there: the update before a work update
+; always sets it).
+EarlyWork
+        ldx #TRACK_COUNT - 1
+        lda WorkUnits
+        cmp #EARLY_WORK_UNITS
+        bcs .stop                       ; no room left: the next update does all its work
+        ldy RowTimer
+        beq .row
+        dey
+        cpy HardRestartFrame
+        bne .return
+        lda #<HardRestartLookAhead
+        ldy #>HardRestartLookAhead
+        bne +
+.row
+        lda #<TrackRow
+        ldy #>TrackRow
++       sta .call + 1
+        sty .call + 2
+.next
+        lda WorkUnits
+        cmp #EARLY_WORK_UNITS
+        bcs .stop
+.call
+        jsr TrackRow                    ; or HardRestartLookAhead
+        dex
+        bpl .next
+.stop
+        stx NextWorkTrack
+.return
+        rts

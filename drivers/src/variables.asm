@@ -15,7 +15,7 @@ DemoSync                !byte 0         ; last demo flag value, for demos to pol
 DemoSyncNext            !byte 0         ; the value DemoSync takes with the next row
 MainVolume              !byte 0         ; low nibble of $D418
 
-FilterActive            !byte 0         ; bit 7: the filter program runs
+FilterActive            !byte 0         ; FILTER_RUNS, FILTER_HALTED
 FilterRow               !byte 0         ; Filter table row to run next
 FilterCount             !byte 0         ; frames left of a cutoff modulation
 FilterDeltaLow          !byte 0         ; 12-bit cutoff step
@@ -57,6 +57,7 @@ TrackArpRow             !fill TRACK_COUNT, 0
 TrackArpValue           !fill TRACK_COUNT, 0    ; half steps added by the arpeggio
 TrackOffsetLow          !fill TRACK_COUNT, 0    ; slide, portamento and vibrato offset of the frequency
 TrackOffsetHigh         !fill TRACK_COUNT, 0
+TrackPitchIndex         !fill TRACK_COUNT, 0    ; frequency table index of the pitch, PITCH_CHANGED: anew
 TrackFrequencyLow       !fill TRACK_COUNT, 0    ; frequency written to the SID
 TrackFrequencyHigh      !fill TRACK_COUNT, 0
 ClearedVariablesEnd

@@ -29,7 +29,7 @@ namespace
         "       QMRConverter [options] <source file>... <destination folder>\n\n"
         "  /l:<number>    Leave out MOD channel <number> (1-4). Default is 4.\n"
         "  /t:<number>    Halfstep transpose <number> added to MOD notes. Default is 0.\n"
-        "  /x             Extended conversion: follow the jumps, loops and speed changes of a MOD.\n"
+        "  /x             Extended conversion: keep every tempo change; follow the jumps and loops of a MOD.\n"
         "  --             Take every later argument as a file name.\n"
         "  -h, --help     Print this text.\n"
         "  -V, --version  Print the version.\n";

@@ -104,6 +104,15 @@ namespace
         TimingCase { "breaks into later rows", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 20, 1, 0xd, 0x10).SetEffect(1, 40, 3, 0xd, 0x32); } },
         TimingCase { "position jump loops to position 2, speed changed before the jump",
                      [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2, 3 }).SetEffect(3, 10, 1, 0xf, 0x03).SetEffect(3, 63, 1, 0xb, 0x02); }, true },
+        TimingCase { "jump then break on one row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xb, 0x02).SetEffect(0, 10, 2, 0xd, 0x05); }, true },
+        TimingCase { "break then jump on one row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xd, 0x05).SetEffect(0, 10, 2, 0xb, 0x02); }, true },
+        TimingCase { "break past row 63", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 9, 2, 0xd, 0x64); }, true },
+        TimingCase { "loop with a pattern delay and a speed change in its body",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 5, 2, 0xe, 0xe2).SetEffect(0, 6, 3, 0xf, 0x04).SetEffect(0, 8, 1, 0xe, 0x61); }, true },
+        TimingCase { "loops of two channels, one inside the other",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 0, 1, 0xe, 0x60).SetEffect(0, 7, 1, 0xe, 0x61).SetEffect(0, 2, 2, 0xe, 0x60).SetEffect(0, 5, 2, 0xe, 0x61); }, true },
         TimingCase { "song played round its loop to the start", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(1, 10, 2, 0xf, 0x04); }, true }));
 
     // The plain conversion keeps only the first speed: its rows drift from the source's after the

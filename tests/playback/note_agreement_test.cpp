@@ -33,8 +33,9 @@ namespace
         EXPECT_EQ(Playback::VoicesLeavingOut(3), (Playback::ChannelVoices { 0, 1, -1, 2 }));
     }
 
-    // Frames in which voice 0 opens its gate on the given frames with the given notes.
-    std::vector<Playback::SidRegisters> Frames(std::size_t inCount, const std::vector<std::pair<std::size_t, int>>& inOpenings)
+    // Frames in which voice 0 opens its gate on the given frames with the given notes, with
+    // triangle or with noise.
+    std::vector<Playback::SidRegisters> Frames(std::size_t inCount, const std::vector<std::pair<std::size_t, int>>& inOpenings, std::uint8_t inWaveform = 0x10)
     {
         std::vector<Playback::SidRegisters> frames(inCount);
         for (const auto& [frame, note] : inOpenings)
@@ -43,7 +44,7 @@ namespace
             {
                 frames[held].m_Bytes[0] = static_cast<std::uint8_t>(PalFrequency(note) & 0xff);
                 frames[held].m_Bytes[1] = static_cast<std::uint8_t>(PalFrequency(note) >> 8);
-                frames[held].m_Bytes[4] = 0x41;
+                frames[held].m_Bytes[4] = static_cast<std::uint8_t>(inWaveform | 1);
             }
         }
         return frames;
@@ -90,6 +91,14 @@ namespace
         const auto agreement = Playback::MeasureNoteAgreement(source, Frames(20, { { 5, 40 } }), Playback::VoicesLeavingOut(4), 0, 0x5d);
         EXPECT_EQ(agreement.m_Agreeing, 1u);
         EXPECT_DOUBLE_EQ(agreement.Share(), 0.5);
+    }
+
+    TEST(NoteAgreement, DrumsOpeningWithNoiseAgreeAtAnyPitch)
+    {
+        const auto noise = Playback::MeasureNoteAgreement({ { 3, 0, 40 } }, Frames(10, { { 3, 70 } }, 0x80), Playback::VoicesLeavingOut(4), 0, 0x5d);
+        EXPECT_EQ(noise.m_Agreeing, 1u);
+        const auto late = Playback::MeasureNoteAgreement({ { 3, 0, 40 } }, Frames(10, { { 5, 70 } }, 0x80), Playback::VoicesLeavingOut(4), 0, 0x5d);
+        EXPECT_EQ(late.m_Agreeing, 0u) << "the frame still counts";
     }
 
     TEST(NoteAgreement, TranspositionAndTheHighestNoteApply)

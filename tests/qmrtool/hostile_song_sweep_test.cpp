@@ -27,7 +27,7 @@ namespace
 
     struct VerbRun
     {
-        std::vector<std::string> m_Arguments;  // "song.qmr" is the damaged file
+        std::vector<std::string> m_Arguments;  // "song.qmr" is the damaged file, "song.mod" its source
         std::string m_Output;                  // the file the verb writes; empty for none
     };
 
@@ -36,6 +36,8 @@ namespace
         {{"sid", "song.qmr", "out.sid"}, "out.sid"},
         {{"wav", "--seconds", "1", "--rate", "8000", "song.qmr", "out.wav"}, "out.wav"},
         {{"roll", "--seconds", "1", "song.qmr", "out.png"}, "out.png"},
+        {{"roll", "--seconds", "1", "--source", "song.mod", "song.qmr", "out.png"}, "out.png"},
+        {{"compare", "song.mod", "song.qmr"}, ""},
     };
 
     // Offsets into the PRG bytes of C64 addresses of the song file.
@@ -97,6 +99,24 @@ namespace
         return damages;
     }
 
+    // What every run must keep to: no sanitizer finding, and on failure status 1 with one
+    // "ERROR:" line and the directory as it was. Whether the run failed.
+    bool ExpectSoundEnd(const TestSupport::ProgramOutcome& inOutcome, const TestSupport::TempDirectory& inWork, const std::vector<std::string>& inNamesBefore)
+    {
+        EXPECT_EQ(inOutcome.m_Errors.find("Sanitizer"), std::string::npos) << inOutcome.m_Errors;
+        EXPECT_EQ(inOutcome.m_Errors.find("runtime error:"), std::string::npos) << inOutcome.m_Errors;
+        if (inOutcome.m_ExitStatus == 0)
+        {
+            EXPECT_EQ(inOutcome.m_Errors, "");
+            return false;
+        }
+        EXPECT_EQ(inOutcome.m_ExitStatus, 1);
+        EXPECT_EQ(inOutcome.m_Errors.rfind("ERROR: ", 0), 0u) << inOutcome.m_Errors;
+        EXPECT_EQ(std::count(inOutcome.m_Errors.begin(), inOutcome.m_Errors.end(), '\n'), 1) << inOutcome.m_Errors;
+        EXPECT_EQ(inWork.ListNames(), inNamesBefore);
+        return true;
+    }
+
     TEST(HostileSongSweep, EveryVerbEndsSoundlyOnDamagedSongFiles)
     {
         ASSERT_TRUE(TestSupport::DemoModSong().IsConverted());
@@ -111,6 +131,7 @@ namespace
                 SCOPED_TRACE(damage.m_Name + ", " + run.m_Arguments[0]);
                 const TestSupport::TempDirectory work;
                 work.WriteFile("song.qmr", damage.m_Song);
+                work.WriteFile("song.mod", TestSupport::ToolSong::Example("demo.mod"));
                 // Every other run finds an output file there already.
                 outputExists = !outputExists && !run.m_Output.empty();
                 if (outputExists)
@@ -118,16 +139,13 @@ namespace
                 const std::vector<std::string> before = work.ListNames();
 
                 const TestSupport::ProgramOutcome outcome = TestSupport::RunTool(run.m_Arguments, work.GetPath());
-                EXPECT_EQ(outcome.m_Errors.find("Sanitizer"), std::string::npos) << outcome.m_Errors;
-                EXPECT_EQ(outcome.m_Errors.find("runtime error:"), std::string::npos) << outcome.m_Errors;
                 if (!damage.m_Error.empty())
                 {
                     EXPECT_EQ(outcome.m_ExitStatus, 1);
                     EXPECT_NE(outcome.m_Errors.find(damage.m_Error), std::string::npos) << outcome.m_Errors;
                 }
-                if (outcome.m_ExitStatus == 0)
+                if (!ExpectSoundEnd(outcome, work, before))
                 {
-                    EXPECT_EQ(outcome.m_Errors, "");
                     if (!run.m_Output.empty())
                     {
                         EXPECT_NE(TestSupport::ReadWholeFile(work.PathOf(run.m_Output)), existing);
@@ -135,10 +153,6 @@ namespace
                     continue;
                 }
                 ++failures;
-                EXPECT_EQ(outcome.m_ExitStatus, 1);
-                EXPECT_EQ(outcome.m_Errors.rfind("ERROR: ", 0), 0u) << outcome.m_Errors;
-                EXPECT_EQ(std::count(outcome.m_Errors.begin(), outcome.m_Errors.end(), '\n'), 1) << outcome.m_Errors;
-                EXPECT_EQ(work.ListNames(), before);
                 if (outputExists)
                 {
                     EXPECT_EQ(TestSupport::ReadWholeFile(work.PathOf(run.m_Output)), existing);
@@ -147,5 +161,42 @@ namespace
             }
         }
         EXPECT_GT(failures, 60);
+    }
+
+    // Damaged sources for the two verbs that read one, with a sound song: libopenmpt reads what
+    // it can, and the tool either reports or fails with one error line and writes nothing.
+    TEST(HostileSongSweep, CompareAndSourceRollEndSoundlyOnDamagedModules)
+    {
+        const Bytes module = TestSupport::ToolSong::Example("demo.mod");
+        const Bytes song = TestSupport::ReadWholeFile(TestSupport::DemoModSong().SongPath());
+        std::vector<std::pair<std::string, Bytes>> modules;
+        for (const std::size_t cut : {std::size_t{0}, std::size_t{20}, std::size_t{1080}, std::size_t{1084}, std::size_t{2000}, module.size() - 1})
+            modules.emplace_back("cut to " + std::to_string(cut), Bytes(module.begin(), module.begin() + static_cast<long>(cut)));
+        std::mt19937 random(71);
+        std::uniform_int_distribution<std::size_t> offsets(0, 1083);
+        std::uniform_int_distribution<int> values(0, 255);
+        for (int variant = 0; variant < 12; ++variant)
+        {
+            Bytes damaged = module;
+            for (int flip = 0; flip < 1 + variant % 6; ++flip)
+                damaged[offsets(random)] = static_cast<unsigned char>(values(random));
+            modules.emplace_back("flips " + std::to_string(variant), damaged);
+        }
+
+        int failures = 0;
+        for (const auto& [name, bytes] : modules)
+        {
+            for (const std::vector<std::string>& arguments : {std::vector<std::string>{"compare", "song.mod", "song.qmr"},
+                                                              std::vector<std::string>{"roll", "--seconds", "2", "--source", "song.mod", "song.qmr", "out.png"}})
+            {
+                SCOPED_TRACE(name + ", " + arguments[0]);
+                const TestSupport::TempDirectory work;
+                work.WriteFile("song.qmr", song);
+                work.WriteFile("song.mod", bytes);
+                const std::vector<std::string> before = work.ListNames();
+                failures += ExpectSoundEnd(TestSupport::RunTool(arguments, work.GetPath()), work, before) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(failures, 0);
     }
 }

@@ -27,6 +27,7 @@ namespace
             {{"sid", "--help"}, 0, "Usage: QMRTool sid [options] SONG.qmr [OUT.sid]", ""},
             {{"wav", "--help"}, 0, "Usage: QMRTool wav [options] SONG.qmr [OUT.wav]", ""},
             {{"roll", "--help"}, 0, "Usage: QMRTool roll [options] SONG.qmr OUT.png", ""},
+            {{"compare", "--help"}, 0, "Usage: QMRTool compare [options] SOURCE.mod SONG.qmr", ""},
             {{"info"}, 2, "", "QMRTool info: missing file name"},
             {{"info", "a.qmr", "b.qmr"}, 2, "", "QMRTool info: too many file names"},
             {{"info", "--colour", "song.qmr"}, 2, "", "QMRTool info: unknown option --colour"},
@@ -58,7 +59,7 @@ namespace
     TEST(QMRToolMain, ToolHelpListsEveryVerb)
     {
         const TestSupport::ProgramOutcome outcome = TestSupport::RunTool({"--help"}, DemoModSong().Directory().GetPath());
-        for (const std::string verb : {"\n  info ", "\n  sid ", "\n  wav ", "\n  roll "})
+        for (const std::string verb : {"\n  info ", "\n  sid ", "\n  wav ", "\n  roll ", "\n  compare "})
             EXPECT_NE(outcome.m_Output.find(verb), std::string::npos) << verb;
     }
 

@@ -123,4 +123,39 @@ namespace
         EXPECT_EQ(shortPng.m_Height, shortHeight);
         EXPECT_EQ(longPng.m_Height, longHeight);
     }
+
+    // The source's notes go under the song's in the paler shade of their voice; the ones the
+    // song misses (the later speed is dropped: rows 18 on) are drawn in red.
+    TEST(RollVerb, SourceNotesUnderTheSongsWithTheMissesInRed)
+    {
+        const TestSupport::ToolSong song(TestSupport::DroppedSpeedModule(), "speeds.mod");
+        ASSERT_TRUE(song.IsConverted());
+
+        const auto [width, height, png] = Roll(song, {"--source", "speeds.mod", "--seconds", "4"});
+        ASSERT_EQ(png.m_Width, width);
+        // 4 seconds are 200 frames of 4 pixels; ProTracker's row 18 comes at tick 60.
+        const std::set<int> missed = png.ColumnsOf(RollColour::Missed);
+        ASSERT_FALSE(missed.empty());
+        EXPECT_EQ(*missed.begin(), QMRTool::RollLayout::Left + 60 * 4);
+        EXPECT_FALSE(png.ColumnsOf(RollColour::SourceVoices[0]).empty());
+        EXPECT_TRUE(png.ColumnsOf(RollColour::SourceVoices[1]).empty());
+
+        // The demo's source under the demo: its channels' pale shades, and no more red than misses.
+        const auto [demoWidth, demoHeight, demoPng] = Roll(TestSupport::DemoModSong(), {"--source", "demo.mod"});
+        ASSERT_EQ(demoPng.m_Width, demoWidth);
+        for (const Rgb colour : RollColour::SourceVoices)
+            EXPECT_FALSE(demoPng.ColumnsOf(colour).empty());
+    }
+
+    TEST(RollVerb, WithoutMissesNothingIsRed)
+    {
+        TestSupport::ModBuilder module;
+        module.SetSampleName(1, "lead").SetNote(0, 0, 0, 25, 1, 0xF, 0x06).SetNote(0, 8, 0, 30, 1);
+        const TestSupport::ToolSong song(module.Build(), "two.mod");
+        ASSERT_TRUE(song.IsConverted());
+        const auto [width, height, png] = Roll(song, {"--source", "two.mod", "--seconds", "2"});
+        ASSERT_EQ(png.m_Width, width);
+        EXPECT_TRUE(png.ColumnsOf(RollColour::Missed).empty());
+        EXPECT_FALSE(png.ColumnsOf(RollColour::SourceVoices[0]).empty());
+    }
 }

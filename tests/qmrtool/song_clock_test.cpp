@@ -70,4 +70,24 @@ namespace
         EXPECT_EQ(clock.GetLoopFrame(), 100u);
         EXPECT_EQ(clock.GetRowStarts().size(), 34u);
     }
+
+    // The extended conversion keeps the module's later speeds as tempo commands, which the
+    // clock follows: ProTracker plays rows 0 to 15 at 3 ticks and rows 16 to 63 at 6, 336
+    // ticks in all, the length libopenmpt gives too.
+    TEST(SongClock, FollowsTheTempoCommandsOfTheExtendedConversion)
+    {
+        const TestSupport::ToolSong converted(TestSupport::DroppedSpeedModule(), "song.mod", {"/x"});
+        ASSERT_TRUE(converted.IsConverted());
+        TestSupport::TestPlatform platform;
+        std::string error;
+        const std::unique_ptr<QMRTool::SongFile> song = QMRTool::SongFile::Load(converted.SongPath(), &platform, error);
+        ASSERT_NE(song, nullptr) << error;
+
+        const QMRTool::SongClock clock(*song, 1000);
+        EXPECT_EQ(clock.GetLoopRow(), 64u);
+        EXPECT_EQ(clock.GetLoopFrame(), 336u);
+        ASSERT_GT(clock.GetRowStarts().size(), 20u);
+        EXPECT_EQ(clock.GetRowStarts()[16], 48u);
+        EXPECT_EQ(clock.GetRowStarts()[17], 54u);
+    }
 }

@@ -2,7 +2,7 @@
 // documentation calls it an error when an instrument's wave, pulse or filter pointer or an 8xx,
 // 9xx or Axx command names a jump row ("FF xx"); table positions count from 1, 0 meaning none,
 // so a pointer past the table's last row names no row at all.
-#include "converter/sng_song.h"
+#include "support/sng_sections.h"
 #include "support/temp_directory.h"
 #include "support/sng_builder.h"
 
@@ -40,17 +40,12 @@ namespace
     // Every pointer of the song that names no row or a jump row, one text each.
     std::vector<std::string> PointerFaults(const Bytes& inSong, Instruments inInstruments)
     {
-        Converter::SngSong song(inSong.data(), inSong.size());
-        std::vector<Converter::SngBytes> lists;
-        Converter::SngInstruments instruments;
-        Converter::SngTable tables[4];
-        std::vector<Converter::SngPattern> patterns;
-        bool read = song.ReadOrderLists(lists) && song.ReadInstruments(instruments);
-        for (Converter::SngTable& table : tables)
-            read = read && song.ReadTable(table);
-        read = read && song.ReadPatterns(patterns);
-        if (!read)
+        TestSupport::SngSections sections;
+        if (!sections.Read(inSong))
             return { "the song is cut short" };
+        const Converter::SngInstruments& instruments = sections.m_Instruments;
+        const Converter::SngTable* tables = sections.m_Tables;
+        const std::vector<Converter::SngPattern>& patterns = sections.m_Patterns;
 
         std::vector<std::string> faults;
         std::set<int> played;

@@ -73,4 +73,12 @@ namespace TestSupport
         std::ifstream file(inFileName, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+
+    std::vector<unsigned char> PatternBytes(std::size_t inSize)
+    {
+        std::vector<unsigned char> bytes(inSize);
+        for (std::size_t index = 0; index < inSize; ++index)
+            bytes[index] = static_cast<unsigned char>(index * 7 + index / 256);
+        return bytes;
+    }
 }

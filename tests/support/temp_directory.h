@@ -1,6 +1,7 @@
 #pragma once
 
 // A fresh directory below /tmp for one test, removed with everything in it at the end.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,4 +46,7 @@ namespace TestSupport
 
     // The whole content of a file; empty when it cannot be read.
     std::vector<unsigned char> ReadWholeFile(const std::string& inFileName);
+
+    // File content in which no two nearby bytes repeat, so that a shifted or cut copy shows.
+    std::vector<unsigned char> PatternBytes(std::size_t inSize);
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "support/mod_builder.h"
+
 namespace TestSupport
 {
     ToolSong::ToolSong(const std::vector<unsigned char>& inSource, const std::string& inSourceName, const std::vector<std::string>& inOptions)
@@ -40,6 +42,16 @@ namespace TestSupport
     {
         static const ToolSong song(ToolSong::Example("demo.sng"), "demo.sng");
         return song;
+    }
+
+    std::vector<unsigned char> DroppedSpeedModule()
+    {
+        ModBuilder module;
+        module.SetSampleName(1, "lead");
+        for (int row = 0; row < 64; row += 2)
+            module.SetNote(0, row, 0, 13 + row / 2, 1);
+        module.SetEffect(0, 0, 1, 0xF, 0x03).SetEffect(0, 16, 1, 0xF, 0x06);
+        return module.Build();
     }
 
     std::string FlattenJson(const std::string& inJson)

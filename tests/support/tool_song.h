@@ -34,6 +34,12 @@ namespace TestSupport
     const ToolSong& DemoModSong();
     const ToolSong& DemoSngSong();
 
+    // Speed 3 from row 0 and speed 6 from row 16, with a rising note every two rows on channel 1
+    // (sample 1, "lead"): the plain conversion keeps the first speed only, so ProTracker's row
+    // 18 (tick 16 * 3 + 2 * 6 = 60) comes six frames after the song's, and every note from
+    // there on is missed.
+    std::vector<unsigned char> DroppedSpeedModule();
+
     // A JSON text read by Python's json module and flattened to one "path=value" per line:
     // members by name, array elements by index ("instruments.1.name=Bass"); strings bare,
     // null as "null". Empty when the text is not valid JSON.

@@ -20,13 +20,7 @@ namespace
 {
     using Bytes = std::vector<unsigned char>;
 
-    Bytes Pattern(std::size_t inSize)
-    {
-        Bytes bytes(inSize);
-        for (std::size_t index = 0; index < inSize; ++index)
-            bytes[index] = static_cast<unsigned char>(index * 7 + index / 256);
-        return bytes;
-    }
+    using TestSupport::PatternBytes;
 
     struct ReadCase
     {
@@ -49,7 +43,7 @@ namespace
     {
         const ReadCase& testCase = GetParam();
         TestSupport::TempDirectory directory;
-        const Bytes content = testCase.m_FileSize < 0 ? Bytes() : Pattern(static_cast<std::size_t>(testCase.m_FileSize));
+        const Bytes content = testCase.m_FileSize < 0 ? Bytes() : PatternBytes(static_cast<std::size_t>(testCase.m_FileSize));
         const std::string name = testCase.m_FileSize < 0 ? directory.PathOf("missing") : directory.WriteFile("file", content);
 
         std::unique_ptr<unsigned char[]> buffer;
@@ -79,7 +73,7 @@ namespace
     TEST(ReadFile, FileOverTheLimitLeavesTheOutArgumentsAlone)
     {
         TestSupport::TempDirectory directory;
-        const std::string name = directory.WriteFile("file", Pattern(65537));
+        const std::string name = directory.WriteFile("file", PatternBytes(65537));
 
         std::unique_ptr<unsigned char[]> buffer(new unsigned char[3] { 1, 2, 3 });
         const unsigned char* before = buffer.get();
@@ -103,7 +97,7 @@ namespace
     {
         TestSupport::TempDirectory directory;
         const std::string name = directory.PathOf("out.qmr");
-        const Bytes content = Pattern(1000);
+        const Bytes content = PatternBytes(1000);
 
         ASSERT_TRUE(Utility::WriteFile(name, content.data(), static_cast<long long>(content.size())));
         EXPECT_EQ(TestSupport::ReadWholeFile(name), content);
@@ -113,7 +107,7 @@ namespace
     TEST(WriteFile, ReplacesALongerFileCompletely)
     {
         TestSupport::TempDirectory directory;
-        const std::string name = directory.WriteFile("out.qmr", Pattern(5000));
+        const std::string name = directory.WriteFile("out.qmr", PatternBytes(5000));
         const Bytes content = { 0x00, 0x10, 0xAB };
 
         ASSERT_TRUE(Utility::WriteFile(name, content.data(), 3));
@@ -136,7 +130,7 @@ namespace
         const std::string fresh = directory.PathOf("fresh.qmr");
         const std::string kept = directory.WriteFile("kept.qmr", "old");
         chmod(kept.c_str(), 0640);
-        const Bytes content = Pattern(10);
+        const Bytes content = PatternBytes(10);
 
         const bool wroteFresh = Utility::WriteFile(fresh, content.data(), 10);
         const bool wroteKept = Utility::WriteFile(kept, content.data(), 10);
@@ -157,7 +151,7 @@ namespace
         const std::string target = directory.WriteFile("songs/real.qmr", "old");
         const std::string link = directory.PathOf("link.qmr");
         std::filesystem::create_symlink("songs/real.qmr", link);
-        const Bytes content = Pattern(20);
+        const Bytes content = PatternBytes(20);
 
         ASSERT_TRUE(Utility::WriteFile(link, content.data(), 20));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -169,7 +163,7 @@ namespace
     {
         TestSupport::TempDirectory directory;
         const std::string name(NAME_MAX, 'n');
-        const Bytes content = Pattern(10);
+        const Bytes content = PatternBytes(10);
         ASSERT_TRUE(Utility::WriteFile(directory.PathOf(name), content.data(), 10));
         EXPECT_EQ(TestSupport::ReadWholeFile(directory.PathOf(name)), content);
         EXPECT_EQ(directory.ListNames(), std::vector<std::string> { name });
@@ -179,7 +173,7 @@ namespace
     {
         TestSupport::TempDirectory directory;
         const TestSupport::CurrentDirectoryChange inDirectory(directory.GetPath());
-        const Bytes content = Pattern(10);
+        const Bytes content = PatternBytes(10);
         ASSERT_TRUE(Utility::WriteFile("out.qmr", content.data(), 10));
         EXPECT_EQ(TestSupport::ReadWholeFile(directory.PathOf("out.qmr")), content);
         EXPECT_EQ(directory.ListNames(), std::vector<std::string> { "out.qmr" });
@@ -188,7 +182,7 @@ namespace
     TEST(WriteFile, MissingDirectoryFails)
     {
         TestSupport::TempDirectory directory;
-        const Bytes content = Pattern(10);
+        const Bytes content = PatternBytes(10);
         EXPECT_FALSE(Utility::WriteFile(directory.PathOf("no/such/dir/out.qmr"), content.data(), 10));
         EXPECT_TRUE(directory.ListNames().empty());
     }
@@ -197,7 +191,7 @@ namespace
     {
         TestSupport::TempDirectory directory;
         std::filesystem::create_directory(directory.PathOf("out.qmr"));
-        const Bytes content = Pattern(10);
+        const Bytes content = PatternBytes(10);
 
         EXPECT_FALSE(Utility::WriteFile(directory.PathOf("out.qmr"), content.data(), 10));
         EXPECT_EQ(directory.ListNames(), std::vector<std::string> { "out.qmr" });
@@ -209,9 +203,9 @@ namespace
     TEST(WriteFile, FailedWriteLeavesTheExistingFileIntact)
     {
         TestSupport::TempDirectory directory;
-        const Bytes old = Pattern(50);
+        const Bytes old = PatternBytes(50);
         const std::string name = directory.WriteFile("out.qmr", old);
-        const Bytes content = Pattern(100000);
+        const Bytes content = PatternBytes(100000);
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);

@@ -70,8 +70,9 @@ namespace Editor
 
     void DataSourceSequence::ReachUpTo(unsigned int inEnd)
     {
-        if (inEnd > m_Events.size())
-            m_Events.resize(inEnd, BlankEvent);
+        // Rows are mostly reached one at a time, as events are appended.
+        while (m_Events.size() < inEnd)
+            m_Events.push_back(BlankEvent);
     }
 
     void DataSourceSequence::Unpack()
