@@ -1,6 +1,7 @@
 #include "converter/mod_instruments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -20,6 +21,10 @@ namespace Converter
         // pulse and wave programs from row 0.
         const std::vector<unsigned char> FixedRow = { 0x00, 0xf6, InstrumentFlag::HardRestart, 0x00, 0x00, 0x00 };
         constexpr unsigned char FixedRelease = 0x06;
+        constexpr int DefaultSpeed = 6;
+        // Command rows left to the effects once the volumes have filled the table this far.
+        constexpr int CommandReserve = 8;
+        constexpr int HighestSpeed = 0x1f;
 
         // Rows of a table still free for a cluster.
         int FreeRows(const Interface& inInterface, int inKind)
@@ -42,7 +47,7 @@ namespace Converter
     {
         if (!m_Designed)
             return;
-        CountPeriods();
+        CountNotes();
 
         std::string missing;
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
@@ -55,31 +60,60 @@ namespace Converter
             std::cerr << "WARNING: The MOD sample data is cut short; these samples keep the fixed instrument: " << missing << "." << std::endl;
     }
 
-    void ModInstruments::CountPeriods()
+    void ModInstruments::CountNotes()
     {
-        std::array<std::map<unsigned int, int>, ModModule::SampleCount> counts;
+        struct OpenNote
+        {
+            int m_Sample = 0;
+            long m_Start = -1;  // frame
+        };
+        std::array<std::map<unsigned int, int>, ModModule::SampleCount> periods;
+        std::array<std::vector<long>, ModModule::SampleCount> lengths;
         std::array<int, ModModule::ChannelCount> channelSample = {};
+        std::array<OpenNote, ModModule::ChannelCount> open = {};
+        const auto close = [&lengths](OpenNote& ioNote, long inFrame) {
+            if (ioNote.m_Start >= 0)
+                lengths[static_cast<std::size_t>(ioNote.m_Sample - 1)].push_back(inFrame - ioNote.m_Start);
+            ioNote.m_Start = -1;
+        };
+
+        long frame = 0;
+        int speed = DefaultSpeed;
         for (int position = 0; position < m_Module.GetSongLength(); ++position)
         {
             const int pattern = m_Module.GetOrderEntry(position);
-            for (int row = 0; row < ModModule::RowCount; ++row)
+            bool broken = false;
+            for (int row = 0; row < ModModule::RowCount && !broken; ++row)
             {
                 for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
                 {
                     const ModModule::Cell& cell = m_Module.GetCell(pattern, row, channel);
+                    OpenNote& note = open[static_cast<std::size_t>(channel)];
                     if (cell.m_Sample != 0)
                         channelSample[static_cast<std::size_t>(channel)] = cell.m_Sample;
                     const int sample = channelSample[static_cast<std::size_t>(channel)];
+                    if (cell.m_Note != 0 || (cell.m_Effect == 0xc && cell.m_Parameter == 0))
+                        close(note, frame);
                     if (cell.m_Note != 0 && sample != 0)
-                        ++counts[static_cast<std::size_t>(sample - 1)][ModModule::PeriodOfPosition(cell.m_Note - 1)];
+                    {
+                        ++periods[static_cast<std::size_t>(sample - 1)][ModModule::PeriodOfPosition(cell.m_Note - 1)];
+                        note = { sample, frame };
+                    }
+                    if (cell.m_Effect == 0xf && cell.m_Parameter != 0 && cell.m_Parameter <= HighestSpeed)
+                        speed = cell.m_Parameter;
+                    broken = broken || cell.m_Effect == 0xd;
                 }
+                frame += speed;
             }
         }
-        // The most frequent period, the longest on equal counts.
-        for (std::size_t sample = 0; sample < counts.size(); ++sample)
+        for (OpenNote& note : open)
+            close(note, frame);
+
+        for (std::size_t sample = 0; sample < periods.size(); ++sample)
         {
+            // The most frequent period, the longest on equal counts.
             int best = 0;
-            for (auto period = counts[sample].rbegin(); period != counts[sample].rend(); ++period)
+            for (auto period = periods[sample].rbegin(); period != periods[sample].rend(); ++period)
             {
                 if (period->second > best)
                 {
@@ -87,6 +121,13 @@ namespace Converter
                     m_Periods[sample] = period->first;
                 }
             }
+            // Three notes in four last at most this long.
+            std::vector<long>& noteLengths = lengths[sample];
+            if (noteLengths.empty())
+                continue;
+            const std::size_t share = noteLengths.size() * 3 / 4;
+            std::nth_element(noteLengths.begin(), noteLengths.begin() + static_cast<std::ptrdiff_t>(share), noteLengths.end());
+            m_NoteFrames[sample] = static_cast<int>(std::max(1L, noteLengths[share]));
         }
     }
 
@@ -101,7 +142,7 @@ namespace Converter
             return nullptr;
 
         auto designed = std::make_unique<Designed>();
-        designed->m_Design = InstrumentDesign::DesignInstrument(sample, m_Periods[index]);
+        designed->m_Design = InstrumentDesign::DesignInstrument(sample, m_Periods[index], m_NoteFrames[index]);
         const InstrumentDesign::DesignedInstrument& design = designed->m_Design;
         // A table without room for the programs keeps the fixed instrument.
         if (FreeRows(m_Interface, TableKind::Wave) < static_cast<int>(design.m_WaveProgram.size()) ||
@@ -134,7 +175,29 @@ namespace Converter
             return { CommandType::Adsr, 0x00, static_cast<unsigned char>((((inVolume - 1) * 4) & 0xf0) + FixedRelease) };
         }
         const InstrumentDesign::Adsr envelope = designed->m_Design.AtVolume(inVolume);
-        return { CommandType::Adsr, envelope.AttackDecay(), envelope.SustainRelease() };
+        const std::vector<unsigned char> row = { CommandType::Adsr, envelope.AttackDecay(), envelope.SustainRelease() };
+        if (FreeRows(m_Interface, TableKind::Commands) > CommandReserve)
+            return row;
+
+        // The command table is nearly full: an ADSR row already there serves, the one of the
+        // same attack and decay and the nearest sustain level first.
+        const Interface::Table commands = m_Interface.GetTable(TableKind::Commands);
+        std::vector<unsigned char> best = row;
+        int bestDistance = -1;
+        for (int index = 0; index < commands.m_UsedRowCount; ++index)
+        {
+            const auto first = commands.m_Bytes.begin() + index * commands.m_ColumnCount;
+            const std::vector<unsigned char> other(first, first + commands.m_ColumnCount);
+            if (other.size() != row.size() || other[0] != CommandType::Adsr)
+                continue;
+            const int distance = (other[1] != row[1] ? 16 : 0) + std::abs((other[2] >> 4) - (row[2] >> 4));
+            if (bestDistance < 0 || distance < bestDistance)
+            {
+                best = other;
+                bestDistance = distance;
+            }
+        }
+        return best;
     }
 
     void ModInstruments::PrintReport(std::ostream& inStream) const

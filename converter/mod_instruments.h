@@ -31,6 +31,7 @@ namespace Converter
         // written into the tables the first time.
         std::vector<unsigned char> InstrumentRow(int inSample);
         // The ADSR command row for a volume (1 to 64) on a note of sample inSample (0: not known).
+        // When the command table is nearly full, the nearest ADSR row already in it.
         std::vector<unsigned char> VolumeCommand(int inSample, int inVolume);
 
         // One line per designed instrument, in sample order.
@@ -44,13 +45,15 @@ namespace Converter
         };
 
         const Designed* Design(int inSample);
-        // The period each sample's notes have most often in the order positions of the song.
-        void CountPeriods();
+        // Reads the order positions of the song row by row (at its speeds, to a pattern break):
+        // the period each sample's notes have most often, and how long they mostly last.
+        void CountNotes();
 
         QMR::Interface& m_Interface;
         const ModModule& m_Module;
         bool m_Designed;
         std::array<unsigned int, ModModule::SampleCount> m_Periods = {};
+        std::array<int, ModModule::SampleCount> m_NoteFrames = {};  // 0: not known
         std::array<std::unique_ptr<Designed>, ModModule::SampleCount> m_Designs;
         std::array<bool, ModModule::SampleCount> m_KeepsFixed = {};  // no data, no notes or no table room
     };

@@ -174,8 +174,8 @@ namespace QMRTool
         "Prints the song file's driver name and version, its tables with their used rows, its\n"
         "instruments with their names, the sequences its order lists play, each order list's\n"
         "length and loop entry, the song's length up to its loop in frames and minutes:seconds\n"
-        "(PAL), and the player's cost over that length: the worst and the median cycles of an\n"
-        "update and the worst in raster lines of 63 cycles.\n"
+        "(PAL, to the nearest second), and the player's cost over that length: the worst and the\n"
+        "median cycles of an update and the worst in raster lines of 63 cycles.\n"
         "\n"
         "  --json    print the same as one JSON object\n",
         RunInfo};

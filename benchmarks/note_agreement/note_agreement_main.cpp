@@ -1,11 +1,14 @@
 // Note-on agreement of converted MOD modules with their source: for every module of a folder,
 // the share of the source's note-ons in the kept channels (libopenmpt stepped one tick at a
 // time, channel 4 left out) that the converted song plays on the same frame, one frame either
-// way, at the same pitch; with the plain conversion and with /x, per module and in total.
+// way, at the same pitch; with the plain conversion and with /x, per module and in total. Also
+// the share of the source's row starts on which the song's driver starts a row as well (its row
+// timer, DriverCommon word 14, has run out before that frame's update).
 //
 //     note_agreement <folder of .mod files> [seconds, 600 by default]
 
 #include "playback/core_player.h"
+#include "runtime/editor/driver/driver_info.h"
 #include "playback/mod_timeline.h"
 #include "playback/note_agreement.h"
 #include "playback/song_image.h"
@@ -25,8 +28,30 @@ namespace
     constexpr int FramesPerSecond = 50;
     constexpr int HighestNote = 0x5d;
 
+    // A converted song played frame by frame: the SID registers and whether a row starts.
+    struct Played
+    {
+        std::vector<Playback::SidRegisters> m_Frames;
+        std::vector<bool> m_RowStarts;
+    };
+
+    struct Agreement
+    {
+        Playback::NoteAgreement m_NoteOns;
+        Playback::NoteAgreement m_Rows;     // row starts counted as note-ons
+
+        Agreement& operator+=(const Agreement& inOther)
+        {
+            m_NoteOns += inOther.m_NoteOns;
+            m_Rows += inOther.m_Rows;
+            return *this;
+        }
+    };
+
+    constexpr int RowTimerWord = 4;     // DriverCommon word 14: the frames left of the row
+
     // The song the tool makes of the module, played for the frames; nothing when it refuses it.
-    std::optional<std::vector<Playback::SidRegisters>> ConvertAndPlay(const std::vector<unsigned char>& inModule, bool inExtended, std::size_t inFrames)
+    std::optional<Played> ConvertAndPlay(const std::vector<unsigned char>& inModule, bool inExtended, std::size_t inFrames)
     {
         const TestSupport::TempDirectory work;
         work.WriteFile("song.mod", inModule);
@@ -42,21 +67,47 @@ namespace
         if (!song)
             return std::nullopt;
         const auto entry = Playback::ReadDriverEntryPoints(*song);
-        if (!entry)
+        const auto driver = Playback::ParseDriverInfo(*song);
+        if (!entry || !driver)
             return std::nullopt;
-        const Playback::PlaybackRun run = Playback::PlayInCore(*song, *entry, inFrames);
-        if (!run.Completed())
+        const std::uint16_t rowTimer = driver->GetDriverCommon().m_TrackVariableAddresses[RowTimerWord];
+
+        Playback::CorePlayer player(*song, *entry);
+        if (!player.Init().Succeeded())
             return std::nullopt;
-        return run.m_Frames;
+        Played played;
+        for (std::size_t frame = 0; frame < inFrames; ++frame)
+        {
+            played.m_RowStarts.push_back(player.Ram().Read(rowTimer) == 0);
+            if (!player.Update().Succeeded())
+                return std::nullopt;
+            played.m_Frames.push_back(player.GetSidRegisters());
+        }
+        return played;
     }
 
-    std::string Percent(const std::optional<Playback::NoteAgreement>& inAgreement)
+    Agreement Measure(const Playback::ModTimeline& inTimeline, const Played& inPlayed)
     {
-        if (!inAgreement)
-            return "   refused";
+        Agreement agreement;
+        agreement.m_NoteOns = Playback::MeasureNoteAgreement(inTimeline.GetNoteOns(), inPlayed.m_Frames, Playback::VoicesLeavingOut(4), 0, HighestNote);
+        for (const Playback::ModRowStart& start : inTimeline.GetRowStarts())
+        {
+            ++agreement.m_Rows.m_SourceNoteOns;
+            agreement.m_Rows.m_Agreeing += start.m_Tick < inPlayed.m_RowStarts.size() && inPlayed.m_RowStarts[start.m_Tick];
+        }
+        return agreement;
+    }
+
+    std::string Percent(const Playback::NoteAgreement& inAgreement)
+    {
         char text[32];
-        std::snprintf(text, sizeof text, "%9.2f%%", 100.0 * inAgreement->Share());
+        std::snprintf(text, sizeof text, "%8.2f%%", 100.0 * inAgreement.Share());
         return text;
+    }
+
+    std::string Columns(const std::optional<Agreement>& inAgreement)
+    {
+        return inAgreement ? Percent(inAgreement->m_NoteOns) + " " + Percent(inAgreement->m_Rows) : "  refused   refused";
     }
 }
 
@@ -79,10 +130,9 @@ int main(int inArgumentCount, char* inArguments[])
     }
     std::sort(modules.begin(), modules.end());
 
-    const Playback::ChannelVoices voices = Playback::VoicesLeavingOut(4);
-    Playback::NoteAgreement plainTotal;
-    Playback::NoteAgreement extendedTotal;
-    std::cout << "module                                  note-ons      plain         /x\n";
+    Agreement totals[2];
+    std::printf("%-48s %-19s %s\n", "", "plain", "/x");
+    std::printf("%-38s %9s %9s %9s %9s %9s\n", "module", "note-ons", "note-ons", "rows", "note-ons", "rows");
     for (const std::filesystem::path& path : modules)
     {
         const std::vector<unsigned char> module = TestSupport::ReadWholeFile(path.string());
@@ -92,22 +142,22 @@ int main(int inArgumentCount, char* inArguments[])
             std::cout << path.filename().string() << ": libopenmpt cannot read it\n";
             continue;
         }
-        std::optional<Playback::NoteAgreement> results[2];
+        std::optional<Agreement> results[2];
         for (const bool extended : { false, true })
         {
-            const auto frames = ConvertAndPlay(module, extended, timeline->GetTicks().size());
-            if (frames)
-                results[extended] = Playback::MeasureNoteAgreement(timeline->GetNoteOns(), *frames, voices, 0, HighestNote);
+            const auto played = ConvertAndPlay(module, extended, timeline->GetTicks().size());
+            if (played)
+                results[extended] = Measure(*timeline, *played);
         }
         // The totals count only modules that both conversions take.
         if (results[0] && results[1])
         {
-            plainTotal += *results[0];
-            extendedTotal += *results[1];
+            totals[0] += *results[0];
+            totals[1] += *results[1];
         }
-        const std::size_t noteOns = results[1] ? results[1]->m_SourceNoteOns : results[0] ? results[0]->m_SourceNoteOns : 0;
-        std::printf("%-38s %9zu %s %s\n", path.filename().string().c_str(), noteOns, Percent(results[0]).c_str(), Percent(results[1]).c_str());
+        const std::size_t noteOns = results[1] ? results[1]->m_NoteOns.m_SourceNoteOns : results[0] ? results[0]->m_NoteOns.m_SourceNoteOns : 0;
+        std::printf("%-38s %9zu %s %s\n", path.filename().string().c_str(), noteOns, Columns(results[0]).c_str(), Columns(results[1]).c_str());
     }
-    std::printf("%-38s %9zu %s %s\n", "total", extendedTotal.m_SourceNoteOns, Percent(plainTotal).c_str(), Percent(extendedTotal).c_str());
+    std::printf("%-38s %9zu %s %s\n", "total", totals[1].m_NoteOns.m_SourceNoteOns, Columns(totals[0]).c_str(), Columns(totals[1]).c_str());
     return 0;
 }

@@ -17,7 +17,8 @@ namespace Converter::InstrumentDesign
         constexpr unsigned char SawtoothBit = 0x20;
         constexpr unsigned char PulseBit = 0x40;
         constexpr unsigned char NoiseBit = 0x80;
-        constexpr unsigned char AbsoluteNote = 0x80;    // wave note column: $81-$DF play note n - $80
+        constexpr unsigned char PlayedNote = 0x00;      // wave note column: the played note
+        constexpr unsigned char AbsoluteNote = 0x80;    // $81-$DF play note n - $80
         constexpr int LongestKickTone = 8;              // frames of falling pitch written out
         constexpr int SlowestToneAttack = 8;
         constexpr int SlowestDrumAttack = 1;
@@ -101,7 +102,7 @@ namespace Converter::InstrumentDesign
         return envelope;
     }
 
-    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod)
+    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod, int inNoteFrames)
     {
         DesignedInstrument design;
         const PlayedSample played(inSample, inPeriod);
@@ -109,32 +110,38 @@ namespace Converter::InstrumentDesign
         const SampleCharacter character = FindCharacter(played, loudness);
         design.m_Character = character.m_Kind;
         // A drum strikes at once; a tone may swell, though hardly slower than 100 ms.
-        design.m_Envelope = FitEnvelope(loudness, character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack);
+        design.m_Envelope = FitEnvelope(loudness, character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack, inNoteFrames);
 
         std::string sound;
         switch (character.m_Kind)
         {
         case Character::NoiseDrum:
         {
+            // The first frame of noise sounds at the played note, so that the note's pitch shows
+            // where it starts; then the noise of the sample's brightness, held.
             const int note = NoiseNote(character.m_CrossingFrequency);
             design.m_Waveform.m_Waveform = Waveform::Noise;
-            design.m_WaveProgram = { { NoiseBit | Gate, AbsoluteNoteByte(note) }, { WrapMarker, 0x00 } };
+            design.m_WaveProgram = { { NoiseBit | Gate, PlayedNote }, { NoiseBit | Gate, AbsoluteNoteByte(note) }, { WrapMarker, 0x01 } };
             sound = "noise drum at " + NoteName(note);
             break;
         }
         case Character::Kick:
         {
-            // A frame of noise for the click, then a triangle whose pitch falls as the sample's
-            // does, holding its last note.
-            const int click = NoiseNote(character.m_CrossingFrequency);
+            // A frame of noise at the played note for the click, then a triangle whose pitch
+            // falls as the sample's does, holding its last note. The pitch of a frame by zero
+            // crossings wavers; the program takes the lowest so far, as a kick never rises.
             design.m_Waveform.m_Waveform = Waveform::Triangle;
-            design.m_WaveProgram = { { NoiseBit | Gate, AbsoluteNoteByte(click) } };
+            design.m_WaveProgram = { { NoiseBit | Gate, PlayedNote } };
             const int tones = std::min(LongestKickTone, static_cast<int>(character.m_FramePitches.size()) - 1);
+            const int highest = NoteOfFrequency(character.m_FramePitches[1]);
+            int note = highest;
             for (int frame = 1; frame <= tones; ++frame)
-                design.m_WaveProgram.push_back({ TriangleBit | Gate, AbsoluteNoteByte(NoteOfFrequency(character.m_FramePitches[static_cast<std::size_t>(frame)])) });
+            {
+                note = std::min(note, NoteOfFrequency(character.m_FramePitches[static_cast<std::size_t>(frame)]));
+                design.m_WaveProgram.push_back({ TriangleBit | Gate, AbsoluteNoteByte(note) });
+            }
             design.m_WaveProgram.push_back({ WrapMarker, static_cast<unsigned char>(design.m_WaveProgram.size() - 1) });
-            sound = "kick drum: noise, then triangle falling from " + NoteName(NoteOfFrequency(character.m_FramePitches[1])) + " to " +
-                    NoteName(NoteOfFrequency(character.m_FramePitches[static_cast<std::size_t>(tones)]));
+            sound = "kick drum: noise, then triangle falling from " + NoteName(highest) + " to " + NoteName(note);
             break;
         }
         case Character::Tonal:

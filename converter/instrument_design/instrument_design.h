@@ -30,6 +30,7 @@ namespace Converter::InstrumentDesign
         Adsr AtVolume(int inVolume) const;
     };
 
-    // The design of a sample (with data) played at inPeriod.
-    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod);
+    // The design of a sample (with data) played at inPeriod, in notes that mostly last at most
+    // inNoteFrames frames (0: not known).
+    DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod, int inNoteFrames = 0);
 }

@@ -61,10 +61,13 @@ namespace Converter::InstrumentDesign
         return envelope;
     }
 
-    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack)
+    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack, int inNoteFrames)
     {
-        const int frames = static_cast<int>(inLoudness.m_Decibels.size());
-        const int highestSustain = inLoudness.m_Loops ? 15 : 0;
+        const bool cutByNotes = inNoteFrames > 0 && inNoteFrames < inLoudness.m_SoundingFrames;
+        const int measured = static_cast<int>(inLoudness.m_Decibels.size());
+        const int frames = cutByNotes ? inNoteFrames : measured;
+        const std::vector<double> decibels(inLoudness.m_Decibels.begin(), inLoudness.m_Decibels.begin() + frames);
+        const int highestSustain = inLoudness.m_Loops || cutByNotes ? 15 : 0;
         Adsr best;
         double bestError = -1.0;
         for (int attack = 0; attack <= inSlowestAttack; ++attack)
@@ -74,7 +77,7 @@ namespace Converter::InstrumentDesign
                 for (int sustain = 0; sustain <= highestSustain; ++sustain)
                 {
                     const Adsr candidate{ attack, decay, sustain, 0 };
-                    const double error = SquaredError(SidEnvelopeLevels(candidate, frames), inLoudness.m_Decibels);
+                    const double error = SquaredError(SidEnvelopeLevels(candidate, frames), decibels);
                     if (bestError < 0.0 || error < bestError)
                     {
                         best = candidate;

@@ -26,7 +26,9 @@ namespace Converter::InstrumentDesign
     LoudnessEnvelope MeasureLoudness(const PlayedSample& inSample);
 
     // The envelope whose loudness per frame comes closest, in dB, to the sample's over the frames
-    // measured, with an attack no slower than inSlowestAttack. A sample without a loop decays to
-    // silence (sustain 0); the release is the fastest, as a MOD note ends at once.
-    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack);
+    // measured, with an attack no slower than inSlowestAttack. Notes that last inNoteFrames
+    // (0: not known) are fitted over that many frames only. A sample without a loop decays to
+    // silence (sustain 0), unless its notes end before it does; the release is the fastest, as
+    // a MOD note ends at once.
+    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack, int inNoteFrames);
 }

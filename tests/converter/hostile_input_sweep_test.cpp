@@ -314,7 +314,7 @@ namespace
         EXPECT_GT(counts.m_Failures, 0);
     }
 
-    TEST(HostileInputSweep, DamagedSongsEndSoundly)
+    std::vector<Variant> DamagedSongs()
     {
         const TestSupport::SngBuilder song = CommandSweepSong();
         const Bytes built = song.Build();
@@ -335,7 +335,47 @@ namespace
 
         std::vector<Variant> variants = built_damaged.Get();
         variants.insert(variants.end(), demo_damaged.Get().begin(), demo_damaged.Get().end());
-        const SweepCounts counts = Sweep(variants, false, ShippedDriver, "song.sng");
+        return variants;
+    }
+
+    TEST(HostileInputSweep, DamagedSongsEndSoundly)
+    {
+        const SweepCounts counts = Sweep(DamagedSongs(), false, ShippedDriver, "song.sng");
+        EXPECT_GT(counts.m_Successes, 0);
+        EXPECT_GT(counts.m_Failures, 0);
+    }
+
+    // The extended conversion spreads wave table delays over more rows and builds tempo
+    // programs: tables that overflow that way, and pointers and jumps past every table.
+    TEST(HostileInputSweep, DamagedSongsUnderTheExtendedConversionEndSoundly)
+    {
+        std::vector<Variant> variants = DamagedSongs();
+        TestSupport::SngInstrument far;
+        far.m_WavePointer = 0xff;
+        const TestSupport::SngBuilder::TableRows longest_delays(255, { 0x0f, 0x0c });
+        TestSupport::SngBuilder::TableRows jumps_past_the_end(120, { 0x01, 0x00 });
+        for (std::size_t row = 0; row < jumps_past_the_end.size(); row += 3)
+            jumps_past_the_end[row] = { 0xff, static_cast<unsigned char>(0xf0 + row % 16) };
+        TestSupport::SngBuilder::TableRows speeds;
+        std::vector<TestSupport::SngRow> funk_rows;
+        for (int row = 1; row <= 40; ++row)
+        {
+            speeds.push_back({ static_cast<unsigned char>(row), static_cast<unsigned char>(0x80 + row) });
+            funk_rows.push_back({ 0x70, 1, static_cast<unsigned char>(row % 5 == 0 ? 0xf : 0xe), static_cast<unsigned char>(row % 5 == 0 ? row % 2 : row) });
+        }
+        for (const auto& [name, wave] : { std::pair<std::string, TestSupport::SngBuilder::TableRows> { "delays past the table", longest_delays },
+                                          { "jumps past the table", jumps_past_the_end } })
+        {
+            TestSupport::SngBuilder song;
+            song.Subtune({ 0x00 }, { 0x00 }, { 0x00 }).Instrument(far).Wave(wave).Speed(speeds);
+            song.Pattern({ { 0x70, 1, 0x8, 0xff }, { 0x71, 0, 0x8, 0x30 }, { 0x72, 0, 0xe, 0x00 }, { 0x73, 0, 0xf, 0x00 } });
+            variants.emplace_back(name, song.Build());
+        }
+        TestSupport::SngBuilder funk;
+        funk.Subtune({ 0x00 }, { 0x00 }, { 0x00 }).Instrument(far).Speed(speeds).Pattern(funk_rows);
+        variants.emplace_back("more tempo programs than the table holds", funk.Build());
+
+        const SweepCounts counts = Sweep(variants, false, ShippedDriver, "song.sng", { "/x" });
         EXPECT_GT(counts.m_Successes, 0);
         EXPECT_GT(counts.m_Failures, 0);
     }

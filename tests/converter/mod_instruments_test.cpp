@@ -4,8 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "converter/mod_instruments.h"
+#include "drivers/test_song.h"
+#include "playback/core_player.h"
+#include "playback/song_image.h"
+#include "converter/mod_module.h"
 #include "support/mod_builder.h"
 #include "support/mod_conversion.h"
+#include "runtime/editor/datasources/datasource_table.h"
+#include "support/song_interface_setup.h"
 
 // The instruments of a MOD conversion, through the tool: under /x each used sample's instrument
 // is designed from its data and reported; without it every sample keeps the fixed sound.
@@ -105,5 +112,47 @@ namespace
             << run.Errors();
         EXPECT_EQ(TableRow(run.Table(Instruments), 2), (Row{ 0x00, 0xf6, 0x80, 0x00, 0x00, 0x00 }));
         EXPECT_NE(run.Output().find("  Instrument 01 Snare: noise drum"), std::string::npos);
+    }
+
+    // Volume commands of designed instruments are ADSR rows of their own; when they would crowd
+    // the effects out of the command table, an ADSR row already there serves instead.
+    TEST(ModInstruments, VolumesFallBackOnExistingRowsWhenTheCommandTableIsNearlyFull)
+    {
+        const std::vector<unsigned char> bytes = DrumAndPad().Build();
+        const Converter::ModModule module(bytes.data(), bytes.size());
+        TestSupport::SongInterfaceSetup setup;
+        ASSERT_TRUE(setup.Load(TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/drivers/qmrdriver11_00.prg")));
+        QMR::Interface& song = setup.Interface();
+        Converter::ModInstruments instruments(song, module, true);
+
+        const Row pad = instruments.InstrumentRow(2);
+        const Row full = instruments.VolumeCommand(2, 64);
+        EXPECT_EQ(full, (Row{ 0x08, pad[0], static_cast<unsigned char>(0xf0 | (pad[1] & 0x0f)) })) << "room enough: the pad's own row";
+
+        const Row quiet = { 0x08, pad[0], static_cast<unsigned char>(0x30 | (pad[1] & 0x0f)) };
+        song.AppendToTable(Commands, quiet);
+        const int rows = song.GetTableData(Commands).m_Table->GetRowCount();
+        for (int row = song.GetCount(Commands); row < rows - 7; ++row)
+            song.AppendToTable(Commands, Row{ 0x00, static_cast<unsigned char>(row), 0x00 });
+        EXPECT_EQ(instruments.VolumeCommand(2, 64), quiet);
+    }
+
+    // A drum's wave program sounds its first frame at the played note, so the note starts at
+    // its pitch (C-3 of the module, driver note $30) before the noise of the sample's brightness.
+    TEST(ModInstruments, ADrumStartsAtThePlayedPitch)
+    {
+        const ModConversion run(DrumAndPad().Build(), { "/x" });
+        const auto image = Playback::SongImage::FromPrg(run.SongFileBytes());
+        const auto entryPoints = image ? Playback::ReadDriverEntryPoints(*image) : std::nullopt;
+        ASSERT_TRUE(entryPoints);
+        const Playback::PlaybackRun played = Playback::PlayInCore(*image, *entryPoints, 60);
+        ASSERT_TRUE(played.Completed()) << played.m_Failure;
+        // Notes on rows 0 and 8 at speed 6: frames 0 and 48 open the gate of voice 0.
+        for (const std::size_t frame : { std::size_t(0), std::size_t(48) })
+        {
+            EXPECT_EQ(played.m_Frames.at(frame).Control(0), 0x81) << "frame " << frame;
+            EXPECT_EQ(played.m_Frames.at(frame).Frequency(0), DriverTest::NoteFrequency(0x30)) << "frame " << frame;
+            EXPECT_NE(played.m_Frames.at(frame + 1).Frequency(0), DriverTest::NoteFrequency(0x30)) << "frame " << frame + 1;
+        }
     }
 }

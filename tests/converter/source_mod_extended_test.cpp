@@ -193,6 +193,23 @@ namespace
         EXPECT_EQ(CommandRow(run, { TempoType, 0x00, 0x01 }), -1) << "the left speed loses";
     }
 
+    TEST(ModExtended, LeftOutSpeedTakesTheRightmostCommandWhenEveryKeptTrackHasOne)
+    {
+        // Row 8: a vibrato on each kept channel, the speed on channel 4. The tempo is global and
+        // there is one command per event, so the rightmost track's vibrato gives way on that row.
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
+        module.SetNote(0, 8, 0, 20, 1, 0x4, 0x34).SetEffect(0, 8, 1, 0x4, 0x45).SetEffect(0, 8, 2, 0x4, 0x46).SetEffect(0, 8, 3, 0xf, 0x04);
+        const ModConversion run(module.Build(), { "/x" });
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        const unsigned char tempo = Stored(CommandRow(run, { TempoType, 0x00, 0x03 }));
+        EXPECT_EQ(CommandOn(run, 2, 8), tempo);
+        for (int track = 0; track < 2; ++track)
+        {
+            EXPECT_NE(CommandOn(run, track, 8), None) << track << " keeps its vibrato";
+            EXPECT_NE(CommandOn(run, track, 8), tempo) << track;
+        }
+    }
+
     TEST(ModExtended, BpmRetriggerAndNoteDelayKeepTheirWarnings)
     {
         ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });

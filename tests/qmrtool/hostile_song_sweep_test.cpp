@@ -87,7 +87,7 @@ namespace
         std::mt19937 random(17);
         std::uniform_int_distribution<std::size_t> offsets(2, inSong.size() - 1);
         std::uniform_int_distribution<int> values(0, 255);
-        for (int variant = 0; variant < 24; ++variant)
+        for (int variant = 0; variant < 12; ++variant)
         {
             Bytes damaged = inSong;
             for (int flip = 0; flip <= variant % 4; ++flip)
@@ -160,7 +160,7 @@ namespace
                 EXPECT_EQ(TestSupport::ReadWholeFile(work.PathOf("song.qmr")), damage.m_Song);
             }
         }
-        EXPECT_GT(failures, 60);
+        EXPECT_GT(failures, 100);
     }
 
     // Damaged sources for the two verbs that read one, with a sound song: libopenmpt reads what

@@ -72,7 +72,7 @@ namespace
         // three, all at the first tempo of six frames a row (GoatTracker's F06), so the longest
         // track's pass lasts 64 rows of 6 frames.
         EXPECT_EQ(values["length.frames"], "384");
-        EXPECT_EQ(values["length.time"], "0:07");
+        EXPECT_EQ(values["length.time"], "0:08");  // 384 frames of 19,656 cycles at 985,248 Hz: 7.66 s
         EXPECT_EQ(values["order_lists.0.length"], "4");
         EXPECT_EQ(values["order_lists.1.length"], "3");
         EXPECT_EQ(values["order_lists.2.length"], "3");
@@ -104,7 +104,7 @@ namespace
     {
         const TestSupport::ProgramOutcome outcome = DemoSngSong().Run({"info", "song.qmr"});
         ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
-        for (const std::string expected : {"Driver:      QMR Player 11.00\n", "Length:      384 frames (0:07) up to the loop\n",
+        for (const std::string expected : {"Driver:      QMR Player 11.00\n", "Length:      384 frames (0:08) up to the loop\n",
                                            "  01 \"Bass\"\n", "Sequences used (5): 00 01 02 03 04\n", "  Track 1: 4 entries, loops to entry 0\n"})
             EXPECT_NE(outcome.m_Output.find(expected), std::string::npos) << expected << " in:\n" << outcome.m_Output;
     }

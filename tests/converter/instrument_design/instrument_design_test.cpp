@@ -155,8 +155,12 @@ namespace Converter::InstrumentDesign
                                                     [&state](double inTime) { return std::exp(-20.0 * inTime) * Noise(state); });
         const DesignedInstrument design = DesignInstrument(sample, Period);
         EXPECT_EQ(design.m_Character, Character::NoiseDrum);
-        EXPECT_EQ(design.m_WaveProgram.front()[0], 0x81);
-        EXPECT_GT(design.m_WaveProgram.front()[1], 0x80) << "an absolute note";
+        // Noise at the played note for the first frame, then noise at an absolute note, held.
+        ASSERT_EQ(design.m_WaveProgram.size(), 3u);
+        EXPECT_EQ(design.m_WaveProgram[0], (std::vector<unsigned char>{ 0x81, 0x00 }));
+        EXPECT_EQ(design.m_WaveProgram[1][0], 0x81);
+        EXPECT_GT(design.m_WaveProgram[1][1], 0x80) << "an absolute note";
+        EXPECT_EQ(design.m_WaveProgram[2], (std::vector<unsigned char>{ 0x7f, 0x01 }));
         EXPECT_EQ(design.m_Envelope.m_Sustain, 0);
         const Agreement agreement = EnvelopeAgreement(sample, design);
         EXPECT_GT(agreement.m_Sounding, 0.85);
@@ -175,7 +179,7 @@ namespace Converter::InstrumentDesign
         ASSERT_EQ(design.m_Character, Character::Kick);
         const Rows& wave = design.m_WaveProgram;
         ASSERT_GE(wave.size(), 4u);
-        EXPECT_EQ(wave.front()[0], 0x81) << "drums start on noise";
+        EXPECT_EQ(wave.front(), (std::vector<unsigned char>{ 0x81, 0x00 })) << "drums start on noise, at the played note";
         for (std::size_t row = 1; row + 1 < wave.size(); ++row)
         {
             EXPECT_EQ(wave[row][0], 0x11);
