@@ -7,8 +7,9 @@ For each source file QMRConverter runs in turn with each yardstick, A B A B ...,
 ratio A/B is taken pair by pair, so that a drift of the machine's speed hits both alike. The
 yardsticks are GoatTracker 2's mod2sng, which turns a MOD module into a GoatTracker song (MOD
 sources only), and cp of the same file. Each line gives the medians of both commands' wall
-times and the median of the pair ratios; one more run per source measures QMRConverter's peak
-memory with GNU time.
+times, the median of the pair ratios of wall time and that of CPU time (user and system; it
+varies less than wall time on a busy machine); one more run per source measures
+QMRConverter's peak memory with GNU time.
 
 Without sources it times the bundled examples and two modules it writes with
 make_bench_mod.py: one of 560 KB and one of 60 KB. Every run writes a new file (the outputs are
@@ -29,7 +30,7 @@ TIME = "/usr/bin/time"
 
 
 def run_once(argv, cwd):
-    """Wall seconds and exit status of one run, output thrown away."""
+    """Wall seconds, CPU seconds (user and system) and exit status of one run, output thrown away."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
         actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
@@ -38,13 +39,13 @@ def run_once(argv, cwd):
         try:
             start = time.perf_counter_ns()
             pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-            _, status = os.waitpid(pid, 0)
+            _, status, usage = os.wait4(pid, 0)
             wall = (time.perf_counter_ns() - start) / 1e9
         finally:
             os.chdir(previous)
     finally:
         os.close(devnull)
-    return wall, os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
 
 
 def remove(path):
@@ -65,21 +66,24 @@ class Command:
 
 
 def peak_memory(command):
-    """Peak resident memory in MiB of one run, measured by GNU time, or None without it."""
+    """Peak resident memory of one run as measured by GNU time, or why there is none."""
     if not os.access(TIME, os.X_OK):
-        return None
+        return "n/a (needs GNU time)"
     remove(command.output)
     result = subprocess.run([TIME, "-f", "%M"] + command.argv, cwd=command.cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
-    return int(result.stderr.strip().splitlines()[-1]) / 1024 if result.returncode == 0 else None
+    if result.returncode != 0:
+        return "n/a (the conversion failed)"
+    return "%.1f MiB" % (int(result.stderr.strip().splitlines()[-1]) / 1024)
 
 
 def compare(a, b, runs, warmup, replace):
-    """Medians of A's and B's wall times and of the pair ratios, or why a run failed."""
-    a_times, b_times, ratios = [], [], []
+    """Medians of A's and B's wall times, of the wall pair ratios and of the CPU pair ratios, or
+    why a run failed."""
+    a_times, b_times, ratios, cpu_ratios = [], [], [], []
     for index in range(warmup + runs):
-        a_wall, a_status = a.run(replace)
-        b_wall, b_status = b.run(replace)
+        a_wall, a_cpu, a_status = a.run(replace)
+        b_wall, b_cpu, b_status = b.run(replace)
         if a_status != 0 or b_status != 0:
             failed = a if a_status != 0 else b
             return "%s exits with %d" % (failed.name, a_status if a_status != 0 else b_status)
@@ -88,7 +92,10 @@ def compare(a, b, runs, warmup, replace):
         a_times.append(a_wall)
         b_times.append(b_wall)
         ratios.append(a_wall / b_wall)
-    return statistics.median(a_times), statistics.median(b_times), statistics.median(ratios)
+        if b_cpu > 0:
+            cpu_ratios.append(a_cpu / b_cpu)
+    cpu_ratio = statistics.median(cpu_ratios) if cpu_ratios else float("nan")
+    return statistics.median(a_times), statistics.median(b_times), statistics.median(ratios), cpu_ratio
 
 
 def find_mod2sng():
@@ -131,7 +138,7 @@ def main():
         sources = [os.path.abspath(path) for path in arguments.sources] or default_sources(workdir)
         print("%d pairs per line after %d warm-up pairs; %s outputs" %
               (arguments.runs, arguments.warmup, "replaced" if arguments.replace else "new"))
-        print("%-28s %9s %-8s %9s %9s %7s" % ("source", "size", "vs", "QMR ms", "other ms", "ratio"))
+        print("%-28s %9s %-8s %9s %9s %7s %7s" % ("source", "size", "vs", "QMR ms", "other ms", "ratio", "cpu"))
         for source in sources:
             song = os.path.join(workdir, "song.qmr")
             # The driver is found below the working directory: the repository's own.
@@ -146,10 +153,9 @@ def main():
                 if isinstance(result, str):
                     print("%s %s" % (label, result))
                     continue
-                a, b, ratio = result
-                print("%s %9.2f %9.2f %7.2f" % (label, a * 1e3, b * 1e3, ratio))
-            peak = peak_memory(qmr)
-            print("%-28s peak memory of a conversion: %s" % ("", "%.1f MiB" % peak if peak is not None else "n/a (needs GNU time)"))
+                a, b, ratio, cpu_ratio = result
+                print("%s %9.2f %9.2f %7.2f %7.2f" % (label, a * 1e3, b * 1e3, ratio, cpu_ratio))
+            print("%-28s peak memory of a conversion: %s" % ("", peak_memory(qmr)))
         if not mod2sng:
             print("mod2sng not found (Debian package goattracker): MOD sources timed against cp only")
 

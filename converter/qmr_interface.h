@@ -129,7 +129,7 @@ namespace QMR
         void AddExtraCommandTypes();
 
         // Sequences and order lists
-        bool AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes);
+        bool AppendToSequence(int inSequenceIndex, const std::vector<unsigned char>& inBytes);
         bool AppendToOrderList(int inTrack, std::vector<unsigned char> inBytes);
         // Closes the order list of a track that has received entries: a loop back to entry
         // inLoopEntry, or a plain end for -1.

@@ -51,7 +51,7 @@ namespace QMR
         }
     }
 
-    bool Interface::AppendToSequence(int inSequenceIndex, std::vector<unsigned char> inBytes)
+    bool Interface::AppendToSequence(int inSequenceIndex, const std::vector<unsigned char>& inBytes)
     {
         QMR_ASSERT(inBytes.size() == 3);
         const unsigned char instrument = inBytes[0];

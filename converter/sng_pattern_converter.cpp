@@ -82,6 +82,8 @@ namespace Converter
         m_CommandInForce = EventValue::NoCommand;
         m_EventCommand = EventValue::NoCommand;
 
+        // One buffer carries every event: a new one each would cost an allocation per row.
+        std::vector<unsigned char> eventBytes(3);
         for (int row = 0; row < inPattern.ConvertedRowCount(); ++row)
         {
             const unsigned char* bytes = inPattern.Row(row);
@@ -93,7 +95,8 @@ namespace Converter
             ConvertCommand(command, bytes[3], event);
             event.m_Command = m_EventCommand;
 
-            const bool appended = m_Interface.AppendToSequence(inSequenceIndex, { event.m_Instrument, event.m_Command, event.m_Note });
+            eventBytes = { event.m_Instrument, event.m_Command, event.m_Note };
+            const bool appended = m_Interface.AppendToSequence(inSequenceIndex, eventBytes);
             QMR_ASSERT(appended);
             if (command != 0)
                 m_Roster.AddToCommandRoster(command);

@@ -580,8 +580,13 @@ namespace Converter
             Utility::EndFailedRun();
         }
 
+        // One buffer carries every event: a new one each would cost an allocation per row.
+        std::vector<unsigned char> bytes(3);
         for (const Event& event : inEvents)
-            m_Interface->AppendToSequence(index, { event[0], event[1], event[2] });
+        {
+            bytes.assign(event.begin(), event.end());
+            m_Interface->AppendToSequence(index, bytes);
+        }
         if (shareable)
             m_SharedSequences.emplace_back(index, inEvents);
         ++m_NextSequence;

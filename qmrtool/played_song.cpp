@@ -24,7 +24,7 @@ namespace QMRTool
 
     std::string FormatMinutesSeconds(double inSeconds)
     {
-        const auto seconds = static_cast<unsigned long>(inSeconds);
+        const auto seconds = static_cast<unsigned long>(std::lround(inSeconds));
         const std::string secondsText = std::to_string(seconds % 60);
         return std::to_string(seconds / 60) + ":" + (secondsText.size() < 2 ? "0" : "") + secondsText;
     }

@@ -22,7 +22,7 @@ namespace QMRTool
 
     std::uint32_t SecondsToFrames(double inSeconds);
     double FramesToSeconds(std::uint32_t inFrames);
-    // "m:ss", whole seconds rounded down.
+    // "m:ss", to the nearest whole second.
     std::string FormatMinutesSeconds(double inSeconds);
     std::string FormatFramesAsTime(std::uint32_t inFrames);
 

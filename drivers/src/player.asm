@@ -488,7 +488,21 @@ StartCommand
         ldy EventStartsPitch
         beq .fold
         sta TrackCommand,x              ; the note has ended the running one; no offset yet
-        bne .started                    ; always: a command byte
+.started
+        lda CommandType0
+        cmp #COMMAND_VIBRATO
+        bne +
+        jmp StartVibrato
++       cmp #COMMAND_ARPEGGIO
+        bne .return
+        ldy EventCommand,x
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #ARP_ROWS - 1
+        sta TrackArpRow,x
+        lda #0                          ; the first step comes at once
+        sta TrackEffectCounter,x
+.return
+        rts
 .fold
         cmp TrackCommand,x
         beq .return
@@ -511,21 +525,7 @@ StartCommand
         lda TrackFlags,x
         ora #FLAG_VIBRATO_READY
         sta TrackFlags,x
-.started
-        lda CommandType0
-        cmp #COMMAND_VIBRATO
-        bne +
-        jmp StartVibrato
-+       cmp #COMMAND_ARPEGGIO
-        bne .return
-        ldy EventCommand,x
-        lda CommandParam2 - COMMAND_BYTE,y
-        and #ARP_ROWS - 1
-        sta TrackArpRow,x
-        lda #0                          ; the first step comes at once
-        sta TrackEffectCounter,x
-.return
-        rts
+        jmp .started
 .once
         cmp #COMMAND_ADSR_PERSISTENT
         bne +
@@ -847,7 +847,14 @@ TrackFramePulse
         lda PulseB,y
         sta TrackPulseLow,x
         iny
-        bcs .nextPulseRow               ; carry still set from the comparison
+        tya
+        sta TrackPulseRow,x
+        jmp TrackFrameCommand
+.halt
+        lda TrackFlags,x
+        ora #FLAG_PULSE_HALTED
+        sta TrackFlags,x
+        jmp TrackFrameCommand
 .modulation
         and #$0f
         sta TrackPulseDeltaHigh,x
@@ -869,15 +876,6 @@ TrackFramePulse
         and #$0f
         sta TrackPulseHigh,x
         dec TrackPulseCount,x
-        jmp TrackFrameCommand
-.halt
-        lda TrackFlags,x
-        ora #FLAG_PULSE_HALTED
-        sta TrackFlags,x
-        jmp TrackFrameCommand
-.nextPulseRow
-        tya
-        sta TrackPulseRow,x
 
         !zone TrackFrameCommand
 TrackFrameCommand

@@ -107,4 +107,20 @@ namespace
         ASSERT_EQ(old.size(), recent.size());
         EXPECT_NE(old, recent);
     }
+
+    // On a terminal (script(1) gives the tool one) standard error shows a bar redrawn in place
+    // up to 100%; elsewhere it stays empty.
+    TEST(WavVerb, ProgressBarOnlyOnATerminal)
+    {
+        if (TestSupport::ReadWholeFile("/usr/bin/script").empty())
+            GTEST_SKIP() << "no script(1)";
+        const std::string command = std::string(QMR_TOOL_PATH) + " wav --seconds 2 song.qmr bar.wav";
+        const TestSupport::ProgramOutcome terminal = TestSupport::RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, DemoModSong().Directory().GetPath());
+        ASSERT_EQ(terminal.m_ExitStatus, 0) << terminal.m_Output;
+        EXPECT_NE(terminal.m_Output.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos) << terminal.m_Output;
+
+        const TestSupport::ProgramOutcome plain = DemoModSong().Run({"wav", "--seconds", "2", "song.qmr", "plain.wav"});
+        ASSERT_EQ(plain.m_ExitStatus, 0);
+        EXPECT_EQ(plain.m_Errors, "");
+    }
 }
