@@ -406,15 +406,12 @@ TrackRow
         bne .note
         lda #GATE_OFF                   ; note off
         sta TrackGateMask,x
-.command
-        lda EventCommand,x
-        cmp #COMMAND_BYTE
-        bcc .return
-        jmp StartCommand
+        jmp .command
 .note
         cmp #NOTE_HOLD
-        beq .command
-        clc
+        bne +
+        jmp .command
++       clc
         adc TrackTranspose,x
         +Saturate
         sta TrackNote,x
@@ -454,7 +451,7 @@ TrackRow
         and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
         ora TrackFlags,x
         sta TrackFlags,x
-        jmp .command
+        bne .command                    ; always: FLAG_SOUNDING
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
@@ -472,6 +469,12 @@ TrackRow
 .jump
         inc EventStartsPitch
 +       jmp .command
+; The event's command applies last, by StartCommand right behind.
+.command
+        lda EventCommand,x
+        cmp #COMMAND_BYTE
+        bcs StartCommand
+        rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone StartCommand
