@@ -7,7 +7,9 @@
 // start, Fxx with xx below $80 for every channel and from $80 for its own, Exy alternating the
 // speed table row's two tempos from the left one, F00/F01 recalling them; a tempo command
 // times the row that carries it. A note-on is a row with a note and no 3xx, on the row's first
-// frame; legato instruments (gate timer bit $40) are left out, as their notes open no gate.
+// frame. Notes of legato instruments (gate timer bit $40) open no gate: they are counted apart,
+// agreeing when the voice's pitch is the one the first row of the instrument's wave program
+// gives the note (relative or absolute), on its frame or one frame before or after.
 //
 // Our side: a note-on is a frame on which a voice's gate bit opens, its pitch the note nearest
 // to its frequency. A source note-on agrees when the song has one on the same voice at the same
@@ -62,7 +64,7 @@ namespace
     {
         std::vector<NoteOn> m_NoteOns;
         std::vector<HeldNote> m_Held;
-        std::size_t m_LegatoNoteOns = 0;
+        std::vector<NoteOn> m_LegatoNoteOns;
         bool m_Valid = false;
     };
 
@@ -134,6 +136,21 @@ namespace
         return nullptr;
     }
 
+    // The pitch of a note on the first frame of its instrument's wave program.
+    int FirstWavePitch(const TestSupport::SngSections& inSong, unsigned char inInstrument, int inNote)
+    {
+        const Converter::SngTable& wave = inSong.m_Tables[0];
+        const unsigned char row = inSong.m_Instruments.Record(inInstrument)[2];
+        if (row == 0 || row > wave.m_RowCount)
+            return inNote;
+        const unsigned char note = wave.Right(row);
+        if (note < 0x60)
+            return inNote + note;
+        if (note < 0x80)
+            return inNote + note - 0x80;
+        return note == 0x80 ? inNote : note - 0x80;
+    }
+
     Timeline ModelTimeline(const std::vector<unsigned char>& inSong)
     {
         Timeline timeline;
@@ -175,10 +192,11 @@ namespace
                 if (note && row[2] != 0x3)
                 {
                     const bool legato = state.m_Instrument != 0 && (instruments.Record(state.m_Instrument)[7] & 0x40) != 0;
+                    const int pitch = row[0] - 0x60 + state.m_Transpose;
                     if (legato)
-                        ++timeline.m_LegatoNoteOns;
+                        timeline.m_LegatoNoteOns.push_back({ channel, frame, FirstWavePitch(sections, state.m_Instrument, pitch) });
                     else
-                        timeline.m_NoteOns.push_back({ channel, frame, row[0] - 0x60 + state.m_Transpose });
+                        timeline.m_NoteOns.push_back({ channel, frame, pitch });
                     state.m_Holding = true;
                     state.m_HeldFrom = frame;
                 }
@@ -245,6 +263,7 @@ namespace
         std::size_t m_Agreeing = 0;
         std::size_t m_HeldFrames = 0;
         std::size_t m_SilentFrames = 0;
+        std::size_t m_LegatoAgreeing = 0;
         int m_Offset = 0;
         std::array<std::size_t, ChannelCount> m_ChannelNoteOns {};
         std::array<std::size_t, ChannelCount> m_ChannelAgreeing {};
@@ -289,6 +308,18 @@ namespace
             }
             if (agreement.m_Agreeing > best.m_Agreeing || offset == -3)
                 best = agreement;
+        }
+        for (const NoteOn& noteOn : inTimeline.m_LegatoNoteOns)
+        {
+            const long long shifted = static_cast<long long>(noteOn.m_Frame) + best.m_Offset;
+            for (long long frame = std::max(shifted - 1, 0LL); frame <= shifted + 1 && frame < static_cast<long long>(inFrames.size()); ++frame)
+            {
+                if (NearestNote(inFrames[frame].Frequency(noteOn.m_Channel)) == std::min(noteOn.m_Note, 95))
+                {
+                    ++best.m_LegatoAgreeing;
+                    break;
+                }
+            }
         }
         for (const HeldNote& held : inTimeline.m_Held)
         {
@@ -364,13 +395,15 @@ namespace
                     total[kind].m_SilentFrames += results[kind].m_SilentFrames;
                 }
                 const Agreement& extendedResult = results[1];
+                char legato[32];
+                std::snprintf(legato, sizeof(legato), "%zu/%zu", extendedResult.m_LegatoAgreeing, timeline.m_LegatoNoteOns.size());
                 char channels[64];
                 std::snprintf(channels, sizeof(channels), "%.0f/%.0f/%.0f", Percent(extendedResult.m_ChannelAgreeing[0], extendedResult.m_ChannelNoteOns[0]),
                               Percent(extendedResult.m_ChannelAgreeing[1], extendedResult.m_ChannelNoteOns[1]),
                               Percent(extendedResult.m_ChannelAgreeing[2], extendedResult.m_ChannelNoteOns[2]));
-                std::printf("%-20s %9zu %8.1f %8.1f %20s %7d %8zu %4zu/%zu\n", path.filename().string().c_str(), extendedResult.m_NoteOns,
+                std::printf("%-20s %9zu %8.1f %8.1f %20s %7d %8s %4zu/%zu\n", path.filename().string().c_str(), extendedResult.m_NoteOns,
                             Percent(results[0].m_Agreeing, results[0].m_NoteOns), Percent(extendedResult.m_Agreeing, extendedResult.m_NoteOns), channels,
-                            extendedResult.m_Offset, timeline.m_LegatoNoteOns, extendedResult.m_SilentFrames, extendedResult.m_HeldFrames);
+                            extendedResult.m_Offset, legato, extendedResult.m_SilentFrames, extendedResult.m_HeldFrames);
             }
             std::printf("%-20s %9zu %8.1f %8.1f %20s %7s %8s %4zu/%zu\n", "total", total[1].m_NoteOns, Percent(total[0].m_Agreeing, total[0].m_NoteOns),
                         Percent(total[1].m_Agreeing, total[1].m_NoteOns), "", "", "", total[1].m_SilentFrames, total[1].m_HeldFrames);

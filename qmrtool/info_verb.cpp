@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <set>
 
 #include "qmrtool/json_writer.h"
 #include "qmrtool/played_song.h"
@@ -40,6 +39,14 @@ namespace QMRTool
             char text[4];
             std::snprintf(text, sizeof(text), "%02X", static_cast<unsigned int>(inValue) & 0xFF);
             return text;
+        }
+
+        // A name from the song file as the terminal may show it: bytes outside printable ASCII
+        // become ".", so that no control code reaches the terminal.
+        std::string Printable(std::string inText)
+        {
+            std::replace_if(inText.begin(), inText.end(), [](char inCharacter) { return inCharacter < 0x20 || inCharacter > 0x7E; }, '.');
+            return inText;
         }
 
         Summary Summarise(const PlayedSong& inPlayed)
@@ -114,8 +121,8 @@ namespace QMRTool
             const SongFile& song = inPlayed.Song();
             std::string text;
             const auto line = [&text](const std::string& inLine) { text += inLine + "\n"; };
-            line("Song:        " + inSummary.m_Name);
-            line("Driver:      " + inSummary.m_DriverName + " " + inSummary.m_DriverVersion);
+            line("Song:        " + Printable(inSummary.m_Name));
+            line("Driver:      " + Printable(inSummary.m_DriverName) + " " + inSummary.m_DriverVersion);
             line("Length:      " + std::string(inSummary.m_LongerThanLimit ? "more than " : "") + std::to_string(inSummary.m_LengthFrames)
                  + " frames (" + FormatFramesAsTime(inSummary.m_LengthFrames) + ") up to the loop");
             line("Player cost: worst " + std::to_string(inSummary.m_WorstCycles) + " cycles a frame (" + std::to_string(inSummary.m_WorstRasterLines)
@@ -125,13 +132,13 @@ namespace QMRTool
             for (const SongTable& table : song.GetTables())
             {
                 char row[96];
-                std::snprintf(row, sizeof(row), "  %-12s %4d of %d", table.m_Name.c_str(), table.m_UsedRowCount, table.m_RowCount);
+                std::snprintf(row, sizeof(row), "  %-12s %4d of %d", Printable(table.m_Name).c_str(), table.m_UsedRowCount, table.m_RowCount);
                 line(row);
             }
 
             line("\nInstruments:");
             for (std::size_t index = 0; index < song.GetInstrumentNames().size(); ++index)
-                line("  " + HexByte(static_cast<int>(index)) + " \"" + song.GetInstrumentNames()[index] + "\"");
+                line("  " + HexByte(static_cast<int>(index)) + " \"" + Printable(song.GetInstrumentNames()[index]) + "\"");
 
             std::string sequences = "\nSequences used (" + std::to_string(inSummary.m_SequencesUsed.size()) + "):";
             for (const int sequence : inSummary.m_SequencesUsed)

@@ -1,5 +1,6 @@
 // QMRTool: listen to and look at song files. The first argument names the verb; each verb
 // lives in a file of its own.
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <memory>

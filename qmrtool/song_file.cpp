@@ -36,26 +36,22 @@ namespace QMRTool
         bool ReadImage(const std::string& inPath, Playback::SongImage& outImage, std::string& outError)
         {
             std::unique_ptr<unsigned char[]> buffer;
-            long long size = 0;
-            if (!Utility::ReadFile(inPath, 0, buffer, size))
+            long long size = -1;  // stays -1 when the file is over the limit
+            if (!Utility::ReadFile(inPath, SongFileSizeLimit, buffer, size))
             {
-                outError = "Could not read " + Quoted(inPath) + ".";
+                outError = size < 0 ? Quoted(inPath) + " is not a song file: it is larger than C64 memory." : "Could not read " + Quoted(inPath) + ".";
                 return false;
             }
-            if (size > SongFileSizeLimit)
+            const std::vector<std::uint8_t> bytes(buffer.get(), buffer.get() + size);
+            if (bytes.size() > 2 && (bytes[0] | bytes[1] << 8) + bytes.size() - 2 > 0xFFFF)
             {
-                outError = Quoted(inPath) + " is not a song file: it is larger than C64 memory.";
+                outError = Quoted(inPath) + " is not a song file: it runs past the top of C64 memory.";
                 return false;
             }
-            const std::optional<Playback::SongImage> image = Playback::SongImage::FromPrg(std::vector<std::uint8_t>(buffer.get(), buffer.get() + size));
+            const std::optional<Playback::SongImage> image = Playback::SongImage::FromPrg(bytes);
             if (!image || image->m_Bytes.size() < 2)
             {
                 outError = Quoted(inPath) + " is not a song file: it is too short to hold a driver.";
-                return false;
-            }
-            if (image->m_LoadAddress + image->m_Bytes.size() > 0x10000)
-            {
-                outError = Quoted(inPath) + " is not a song file: it runs past the top of C64 memory.";
                 return false;
             }
             outImage = *image;

@@ -51,10 +51,10 @@ namespace QMRTool
                             std::string& outError)
     {
         std::unique_ptr<unsigned char[]> buffer;
-        long long size = 0;
+        long long size = -1;  // stays -1 when the file is over the limit
         if (!Utility::ReadFile(inPath, ModuleSizeLimit, buffer, size))
         {
-            outError = "Could not read \"" + inPath + "\".";
+            outError = size < 0 ? "\"" + inPath + "\" is larger than a MOD module can be." : "Could not read \"" + inPath + "\".";
             return false;
         }
         const std::vector<unsigned char> module(buffer.get(), buffer.get() + size);

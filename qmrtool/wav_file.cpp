@@ -1,6 +1,5 @@
 #include "qmrtool/wav_file.h"
 
-#include <cstring>
 
 namespace QMRTool
 {

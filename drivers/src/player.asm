@@ -406,15 +406,12 @@ TrackRow
         bne .note
         lda #GATE_OFF                   ; note off
         sta TrackGateMask,x
-.command
-        lda EventCommand,x
-        cmp #COMMAND_BYTE
-        bcc .return
-        jmp StartCommand
+        jmp .command
 .note
         cmp #NOTE_HOLD
-        beq .command
-        clc
+        bne +
+        jmp .command
++       clc
         adc TrackTranspose,x
         +Saturate
         sta TrackNote,x
@@ -454,7 +451,7 @@ TrackRow
         and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
         ora TrackFlags,x
         sta TrackFlags,x
-        jmp .command
+        bne .command                    ; always: FLAG_SOUNDING
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
@@ -472,6 +469,12 @@ TrackRow
 .jump
         inc EventStartsPitch
 +       jmp .command
+; The event's command applies last, by StartCommand right behind.
+.command
+        lda EventCommand,x
+        cmp #COMMAND_BYTE
+        bcs StartCommand
+        rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone StartCommand
@@ -488,7 +491,21 @@ StartCommand
         ldy EventStartsPitch
         beq .fold
         sta TrackCommand,x              ; the note has ended the running one; no offset yet
-        bne .started                    ; always: a command byte
+.started
+        lda CommandType0
+        cmp #COMMAND_VIBRATO
+        bne +
+        jmp StartVibrato
++       cmp #COMMAND_ARPEGGIO
+        bne .return
+        ldy EventCommand,x
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #ARP_ROWS - 1
+        sta TrackArpRow,x
+        lda #0                          ; the first step comes at once
+        sta TrackEffectCounter,x
+.return
+        rts
 .fold
         cmp TrackCommand,x
         beq .return
@@ -511,21 +528,7 @@ StartCommand
         lda TrackFlags,x
         ora #FLAG_VIBRATO_READY
         sta TrackFlags,x
-.started
-        lda CommandType0
-        cmp #COMMAND_VIBRATO
-        bne +
-        jmp StartVibrato
-+       cmp #COMMAND_ARPEGGIO
-        bne .return
-        ldy EventCommand,x
-        lda CommandParam2 - COMMAND_BYTE,y
-        and #ARP_ROWS - 1
-        sta TrackArpRow,x
-        lda #0                          ; the first step comes at once
-        sta TrackEffectCounter,x
-.return
-        rts
+        jmp .started
 .once
         cmp #COMMAND_ADSR_PERSISTENT
         bne +
@@ -847,7 +850,14 @@ TrackFramePulse
         lda PulseB,y
         sta TrackPulseLow,x
         iny
-        bcs .nextPulseRow               ; carry still set from the comparison
+        tya
+        sta TrackPulseRow,x
+        jmp TrackFrameCommand
+.halt
+        lda TrackFlags,x
+        ora #FLAG_PULSE_HALTED
+        sta TrackFlags,x
+        jmp TrackFrameCommand
 .modulation
         and #$0f
         sta TrackPulseDeltaHigh,x
@@ -869,15 +879,6 @@ TrackFramePulse
         and #$0f
         sta TrackPulseHigh,x
         dec TrackPulseCount,x
-        jmp TrackFrameCommand
-.halt
-        lda TrackFlags,x
-        ora #FLAG_PULSE_HALTED
-        sta TrackFlags,x
-        jmp TrackFrameCommand
-.nextPulseRow
-        tya
-        sta TrackPulseRow,x
 
         !zone TrackFrameCommand
 TrackFrameCommand

@@ -103,6 +103,7 @@ namespace
     {
         const TestSupport::ToolSong& song = TestSupport::DemoModSong();
         song.Directory().WriteFile("notes.txt", std::string("not a module at all\n"));
+        song.Directory().WriteFile("huge.mod", std::vector<unsigned char>(8 * 1024 * 1024 + 1, 0));
         const struct
         {
             std::vector<std::string> m_Arguments;
@@ -111,6 +112,7 @@ namespace
         } cases[] = {
             {{"compare", "missing.mod", "song.qmr"}, 1, "ERROR: Could not read \"missing.mod\".\n"},
             {{"compare", "notes.txt", "song.qmr"}, 1, "ERROR: \"notes.txt\" is not a module that libopenmpt plays.\n"},
+            {{"compare", "huge.mod", "song.qmr"}, 1, "ERROR: \"huge.mod\" is larger than a MOD module can be.\n"},
             {{"compare", "demo.mod", "missing.qmr"}, 1, "ERROR: Could not read \"missing.qmr\".\n"},
             {{"compare", "--left-out", "5", "demo.mod", "song.qmr"}, 2, "QMRTool compare: --left-out takes a channel from 1 to 4\n"},
             {{"compare", "--transpose", "129", "demo.mod", "song.qmr"}, 2, "QMRTool compare: --transpose takes half steps from 0 to 128\n"},

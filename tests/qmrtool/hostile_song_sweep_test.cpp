@@ -69,6 +69,8 @@ namespace
             {"cut in the descriptor", Bytes(inSong.begin(), inSong.begin() + 40), "driver description is missing or damaged"},
             {"cut before the music ends", Bytes(inSong.begin(), inSong.begin() + static_cast<long>(musicEnd) - 1), "is truncated"},
             {"cut in the auxiliary data", Bytes(inSong.end() - 3, inSong.end()).empty() ? Bytes() : Bytes(inSong.begin(), inSong.end() - 3), "auxiliary data"},
+            {"larger than C64 memory", Bytes(0x10003, 0x37), "is larger than C64 memory"},
+            {"runs past the top of memory", Poke(inSong, 0, {0x00, 0xFF}), "runs past the top of C64 memory"},
             {"wrong identifier", Poke(inSong, 2, {0x38, 0x13}), "does not begin with the driver identifier $1337"},
             {"a PRG of no driver", Bytes{0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, 0x32, 0x30, 0x36, 0x31, 0x00, 0x00, 0x00}, "does not begin with the driver identifier"},
             {"init executes BRK", Poke(inSong, init, {0x00}), "does not play: init: BRK at $"},

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/mod_builder.h"
 #include "support/tool_song.h"
 
 namespace
@@ -107,5 +108,23 @@ namespace
         for (const std::string expected : {"Driver:      QMR Player 11.00\n", "Length:      384 frames (0:08) up to the loop\n",
                                            "  01 \"Bass\"\n", "Sequences used (5): 00 01 02 03 04\n", "  Track 1: 4 entries, loops to entry 0\n"})
             EXPECT_NE(outcome.m_Output.find(expected), std::string::npos) << expected << " in:\n" << outcome.m_Output;
+    }
+
+    // A sample name with a terminal control sequence: the text report shows it as dots, the
+    // JSON keeps every byte as an escape.
+    TEST(InfoVerb, ControlBytesOfNamesDoNotReachTheTerminal)
+    {
+        TestSupport::ModBuilder module;
+        module.SetSampleName(1, std::string("a\x1b[2Jb\x07")).SetNote(0, 0, 0, 25, 1);
+        const TestSupport::ToolSong song(module.Build(), "song.mod");
+        ASSERT_TRUE(song.IsConverted());
+
+        const TestSupport::ProgramOutcome text = song.Run({"info", "song.qmr"});
+        ASSERT_EQ(text.m_ExitStatus, 0) << text.m_Errors;
+        EXPECT_NE(text.m_Output.find("  01 \"a.[2Jb.\"\n"), std::string::npos) << text.m_Output;
+        EXPECT_EQ(text.m_Output.find('\x1b'), std::string::npos);
+
+        const TestSupport::ProgramOutcome json = song.Run({"info", "--json", "song.qmr"});
+        EXPECT_NE(json.m_Output.find("\"a\\u001b[2Jb\\u0007\""), std::string::npos) << json.m_Output;
     }
 }
