@@ -1071,7 +1071,8 @@ FilterFrame
 ; ---------------------------------------------------------------------------------------------
         !zone WriteSID
 ; Every SID register from the shadow variables; of the filter only the mode and volume until
-; its program starts (Init has set the others to 0). The 12-bit cutoff x goes out as $D416 = x >> 4 and $D415 = (x >> 1) & 7.
+; its program starts (Init has set the others to 0) and while it is halted (they have been
+; written). The 12-bit cutoff x goes out as $D416 = x >> 4 and $D415 = (x >> 1) & 7.
 ; While the gate is on, the release nibble goes out as 0, the track's release only with the
 ; gate off: so the envelope's rate counter cannot run past the attack's rate between the
 ; sustain/release write and the gate-on write of a note start, which would hold the attack back
@@ -1102,8 +1103,9 @@ WriteSID
         +WriteVoice 0
         +WriteVoice 1
         +WriteVoice 2
-        bit FilterActive                ; cutoff and routing stay 0 until the filter program starts
-        bpl .volume
+        bit FilterActive                ; cutoff and routing stay 0 until the filter program starts,
+        bpl .volume                     ; and as they are while it is halted
+        bvs .volume
         lda FilterCutoffLow
         lsr
         tay
