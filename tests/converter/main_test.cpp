@@ -168,15 +168,24 @@ namespace
             FailureCase { "MissingSourceNamedLikeItsSongFile", { "gone.qmr" }, "ERROR: The destination file \"gone.qmr\" is the source file.\n" }),
         [](const testing::TestParamInfo<FailureCase>& inInfo) { return std::string(inInfo.param.m_Name); });
 
-    // A song file the tool wrote, given to it again, is recognised as such.
+    // A song file the tool wrote, given to it again, is recognised as such, also when it is
+    // given alone ("QMRConverter song.qmr", the likeliest way), where its song file would be itself.
     TEST_F(ConverterRun, SongFileAsSourceIsNamed)
     {
+        const std::string hint = "The file is a song file of this tool already (a .qmr file); it needs no conversion.\n";
         m_Work.WriteFile("song.mod", SmallModule());
         ASSERT_EQ(Run({ "song.mod" }).m_ExitStatus, 0);
-        const TestSupport::ProgramOutcome outcome = Run({ "song.qmr", "again" });
-        EXPECT_EQ(outcome.m_Errors, "ERROR: Unidentified source file format.\nThe file is a song file of this tool already (a .qmr file); it needs no conversion.\n");
-        EXPECT_EQ(outcome.m_ExitStatus, 1);
-        EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
+        const std::pair<std::vector<std::string>, std::string> cases[] = {
+            { { "song.qmr", "again" }, "ERROR: Unidentified source file format.\n" + hint },
+            { { "song.qmr" }, "ERROR: The destination file \"song.qmr\" is the source file.\n" + hint },
+        };
+        for (const auto& [arguments, errors] : cases)
+        {
+            const TestSupport::ProgramOutcome outcome = Run(arguments);
+            EXPECT_EQ(outcome.m_Errors, errors);
+            EXPECT_EQ(outcome.m_ExitStatus, 1);
+            EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
+        }
     }
 
     TEST_F(ConverterRun, AbsoluteSourceThatIsItsOwnSongFileIsRefused)
