@@ -9,8 +9,9 @@ DEMO_SONGS := examples/demo.mod examples/demo.sng
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?=
+FUZZ_SEED ?= 0
 
-.PHONY: demo test bench deps build install fuzz
+.PHONY: demo test bench deps build install fuzz fuzz-coverage
 
 # Each example is converted into the build directory (examples/demo.mod to build/demo_mod.qmr); a failed conversion fails the target.
 # The converted module is then written as a SID file, rendered as 20 seconds of WAV and drawn as a piano roll.
@@ -50,8 +51,13 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD_DIR) --prefix "$(PREFIX)"
 
 # Builds the fuzz targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs each for FUZZ_TIME seconds (FUZZ_TARGETS names some of them; all by default).
+# runs each for FUZZ_TIME seconds (FUZZ_TARGETS names some of them; all by default; FUZZ_SEED
+# fixes the fuzzer's random seed).
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQMR_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets QMRConverter
-	bash scripts/run_fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_TARGETS)
+	FUZZ_SEED=$(FUZZ_SEED) bash scripts/run_fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_TARGETS)
+
+# The source lines that the corpora of `make fuzz` reach, per target (a coverage build beside it).
+fuzz-coverage: deps
+	bash scripts/fuzz_coverage.sh $(FUZZ_BUILD_DIR) $(FUZZ_TARGETS)

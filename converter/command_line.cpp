@@ -1,6 +1,8 @@
 #include "converter/command_line.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace Converter
 {
@@ -61,44 +63,63 @@ namespace Converter
             return false;
         }
 
-        // Applies one option to the settings; false when it is malformed (m_Error says why).
-        bool ParseOption(const std::string& inOption, CommandLineSettings& ioSettings)
+        enum class OptionOutcome
+        {
+            Applied,
+            Unknown,
+            Malformed
+        };
+
+        // Applies one option to the settings when it is one of the tool's and well formed; an
+        // unknown or malformed option leaves them unchanged.
+        OptionOutcome ApplyOption(const std::string& inOption, CommandLineSettings& ioSettings)
         {
             if (inOption.size() < 2)
-            {
-                ioSettings.m_Error = "ERROR: \"" + inOption + "\" alone is no option.";
-                return false;
-            }
+                return OptionOutcome::Malformed;
             switch (inOption[1])
             {
             case 'l':
+                if (!ParseLeftOutChannel(inOption, ioSettings.m_LeftOutChannel))
+                    return OptionOutcome::Malformed;
                 ioSettings.m_HasModOptions = true;
-                if (ParseLeftOutChannel(inOption, ioSettings.m_LeftOutChannel))
-                    return true;
-                ioSettings.m_Error = "ERROR: /l takes a channel number from 1 to 4.";
-                return false;
+                return OptionOutcome::Applied;
             case 't':
+                if (!ParseTransposition(inOption, ioSettings.m_Transposition))
+                    return OptionOutcome::Malformed;
                 ioSettings.m_HasModOptions = true;
-                if (ParseTransposition(inOption, ioSettings.m_Transposition))
-                    return true;
-                ioSettings.m_Error = "ERROR: /t takes a number of half steps from 0 to 128.";
-                return false;
+                return OptionOutcome::Applied;
             case 'x':
-                if (inOption.size() == 2)
-                {
-                    ioSettings.m_Extended = true;
-                    return true;
-                }
-                break;
+                if (inOption.size() != 2)
+                    return OptionOutcome::Unknown;
+                ioSettings.m_Extended = true;
+                return OptionOutcome::Applied;
             default:
-                break;
+                return OptionOutcome::Unknown;
             }
-            ioSettings.m_Warnings.push_back("WARNING: Unknown option \"" + inOption + "\" ignored.");
-            return true;
+        }
+
+        std::string MalformedOptionError(const std::string& inOption)
+        {
+            if (inOption.size() < 2)
+                return "ERROR: \"" + inOption + "\" alone is no option.";
+            return inOption[1] == 'l' ? "ERROR: /l takes a channel number from 1 to 4." : "ERROR: /t takes a number of half steps from 0 to 128.";
+        }
+
+        // "/tmp" or "/home": no option of the tool, but a file or folder at the root, which the
+        // user can only have meant as a name.
+        bool IsRootEntry(const std::string& inArgument, const PathQuery& inExists)
+        {
+            return inArgument.size() > 1 && inArgument[0] == '/' && inExists(inArgument);
         }
     }
 
-    CommandLineResult ParseCommandLine(const std::vector<std::string>& inArguments, CommandLineSettings& outSettings)
+    bool IsExistingPath(const std::string& inName)
+    {
+        std::error_code error;
+        return std::filesystem::exists(inName, error);
+    }
+
+    CommandLineResult ParseCommandLine(const std::vector<std::string>& inArguments, CommandLineSettings& outSettings, const PathQuery& inExists)
     {
         if (inArguments.empty())
             return CommandLineResult::NoArguments;
@@ -119,8 +140,21 @@ namespace Converter
                 return CommandLineResult::Help;
             else if (IsOneOf(argument, { "--version", "-V" }))
                 return CommandLineResult::Version;
-            else if (!ParseOption(argument, outSettings))
-                return CommandLineResult::Malformed;
+            else
+            {
+                const OptionOutcome outcome = ApplyOption(argument, outSettings);
+                if (outcome == OptionOutcome::Applied)
+                    continue;
+                if (IsRootEntry(argument, inExists))
+                    outSettings.m_Names.push_back(argument);
+                else if (outcome == OptionOutcome::Unknown)
+                    outSettings.m_Warnings.push_back("WARNING: Unknown option \"" + argument + "\" ignored.");
+                else
+                {
+                    outSettings.m_Error = MalformedOptionError(argument);
+                    return CommandLineResult::Malformed;
+                }
+            }
         }
         return outSettings.m_Names.empty() ? CommandLineResult::MissingSource : CommandLineResult::Run;
     }

@@ -2,6 +2,7 @@
 
 // Reads the options and file names of one run from the command line and derives the names of
 // the song files to write.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,15 @@ namespace Converter
         Version         // --version or -V
     };
 
+    // Whether a name exists in the file system.
+    using PathQuery = std::function<bool(const std::string&)>;
+    bool IsExistingPath(const std::string& inName);
+
     // Parses the arguments after the program name, in order; help, version and a malformed
-    // option stop the parsing where they stand. The settings are complete only for Run.
-    CommandLineResult ParseCommandLine(const std::vector<std::string>& inArguments, CommandLineSettings& outSettings);
+    // option stop the parsing where they stand. An argument that starts with "/" and is none of
+    // the tool's options is a name when it exists ("/tmp"). The settings are complete only for Run.
+    CommandLineResult ParseCommandLine(const std::vector<std::string>& inArguments, CommandLineSettings& outSettings,
+        const PathQuery& inExists = IsExistingPath);
 
     // The name with the last "." of its last path element and what follows replaced by
     // ".qmr" (".qmr" appended when that element has no "."): "a.b/c.d.mod" gives "a.b/c.d.qmr".

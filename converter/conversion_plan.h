@@ -2,7 +2,8 @@
 
 // Turns the file names of a command line into the conversions of a run: one source and its
 // song file, one source into a folder, or several sources into a folder (the batch form).
-#include <functional>
+#include "converter/command_line.h"
+
 #include <string>
 #include <vector>
 
@@ -24,18 +25,10 @@ namespace Converter
         std::string m_Error;        // set, and no conversions, when the names make no run
     };
 
-    // Whether a name is an existing folder.
-    using FolderQuery = std::function<bool(const std::string&)>;
     bool IsExistingFolder(const std::string& inName);
 
-    // A destination that ends with "/" or is a folder means "into this folder".
-    bool IsFolderDestination(const std::string& inName, const FolderQuery& inIsFolder);
-
-    // The song file for a source in a folder: the source's last path element, named by the
-    // extension rule, inside the folder.
-    std::string DestinationInFolder(const std::string& inFolder, const std::string& inSource);
-
     // One name: its song file beside it. Two: source and destination (file or folder). Three or
-    // more: the sources and, last, their folder.
-    ConversionPlan PlanConversions(const std::vector<std::string>& inNames, const FolderQuery& inIsFolder = IsExistingFolder);
+    // more: the sources and, last, their folder. A destination that ends with "/" or is a
+    // folder (by inIsFolder) means "into this folder".
+    ConversionPlan PlanConversions(const std::vector<std::string>& inNames, const PathQuery& inIsFolder = IsExistingFolder);
 }

@@ -2,11 +2,13 @@
 
 #include "converter/driver_location.h"
 #include "converter/driver_requirements.h"
+#include "converter/format_hint.h"
 #include "converter/misc.h"
 #include "converter/qmr_interface.h"
 #include "converter/source_utils.h"
 #include "foundation/platform/linux/platform_linux.h"
 #include "utils/file_utils.h"
+#include "utils/mapped_file.h"
 #include "utils/run_end.h"
 
 #include <exception>
@@ -22,6 +24,17 @@ namespace Converter
         {
             std::cerr << inMessage << "\n" << std::flush;
             Utility::EndFailedRun();
+        }
+
+        // A second line that names what the source is ("a song file of this tool already"), for
+        // a source refused before it is read; empty when that cannot be told.
+        std::string HintLineFor(const std::string& inSource)
+        {
+            Utility::MappedFile file;
+            if (!file.Open(inSource))
+                return {};
+            const std::string hint = DescribeUnconvertedFormat(file.GetData(), file.GetSize());
+            return hint.empty() ? hint : "\n" + hint;
         }
 
         std::unique_ptr<Foundation::PlatformLinux> CreatePlatform(int inArgumentCount, char* inArguments[])
@@ -51,7 +64,7 @@ namespace Converter
             songInterface.AddExtraCommandTypes();
 
         if (Utility::IsSameFile(inConversion.m_Destination, inConversion.m_Source))
-            Fail("ERROR: The destination file \"" + inConversion.m_Destination + "\" is the source file.");
+            Fail("ERROR: The destination file \"" + inConversion.m_Destination + "\" is the source file." + HintLineFor(inConversion.m_Source));
 
         SourceUtils dispatcher(&songInterface, &misc);
         dispatcher.LoadFile(inConversion.m_Source);

@@ -31,21 +31,6 @@ namespace QMR
         : m_Platform(inPlatform)
         , m_CPUMemory(std::make_unique<Emulation::CPUMemory>(MemorySize, m_Platform))
         , m_DriverInfo(std::make_shared<Editor::DriverInfo>())
-        , m_CommandNames{
-              { 0, "Slide" },
-              { 1, "Vibrato" },
-              { 2, "Portamento" },
-              { 3, "Arpeggio/Chord" },
-              { 4, "Fret" },
-              { 8, "ADSR (Note)" },
-              { 9, "ADSR (Persistant)" },
-              { 10, "Filter Index" },
-              { 11, "Wave Index" },
-              { 15, "Demo Flag" },
-              { 253, "Pulse Index" },
-              { 254, "Tempo" },
-              { 255, "Main Volume" },
-          }
     {
     }
 

@@ -7,7 +7,6 @@
 #include "runtime/editor/driver/driver_info.h"
 #include "runtime/editor/driver/driver_state.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,7 +170,6 @@ namespace QMR
         std::vector<std::shared_ptr<Editor::DataSourceOrderList>> m_OrderLists;
         std::vector<std::shared_ptr<Editor::DataSourceSequence>> m_Sequences;
         std::vector<unsigned char> m_SupportedCommandTypes;
-        std::map<unsigned char, std::string> m_CommandNames;
         DriverDetails m_DriverDetails;
         // Table edits stay in the sources; a changed table is written into memory once, when all
         // data is pushed or the song is saved.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 
 namespace QMR
 {
@@ -11,11 +12,36 @@ namespace QMR
         {
             return std::find(inValues.begin(), inValues.end(), inValue) != inValues.end();
         }
+
+        struct CommandName
+        {
+            unsigned char m_Type;
+            const char* m_Name;
+        };
+
+        // The names of the command types, by type byte.
+        constexpr CommandName CommandNames[] = {
+            { 0, "Slide" },
+            { 1, "Vibrato" },
+            { 2, "Portamento" },
+            { 3, "Arpeggio/Chord" },
+            { 4, "Fret" },
+            { 8, "ADSR (Note)" },
+            { 9, "ADSR (Persistant)" },
+            { 10, "Filter Index" },
+            { 11, "Wave Index" },
+            { 15, "Demo Flag" },
+            { 253, "Pulse Index" },
+            { 254, "Tempo" },
+            { 255, "Main Volume" },
+        };
     }
 
     std::string Interface::GetCommandName(unsigned char inCommandType)
     {
-        return m_CommandNames[inCommandType & m_CommandTypeMask];
+        const unsigned char type = inCommandType & m_CommandTypeMask;
+        const auto name = std::find_if(std::begin(CommandNames), std::end(CommandNames), [type](const CommandName& inName) { return inName.m_Type == type; });
+        return name != std::end(CommandNames) ? name->m_Name : "";
     }
 
     bool Interface::IsCommandSupported(unsigned char inCommandType, bool inWarn)

@@ -7,6 +7,8 @@
 # A run stops at an input that crashes, takes over 5 seconds, leaks, needs over 256 MB or
 # breaks one of the target's rules; the input is kept in BUILD_DIR/fuzz-artifacts/ and the
 # script fails once every target has run. Each target's figures are printed at the end.
+# FUZZ_SEED=N fixes the fuzzer's random seed, so that a run takes the inputs of an earlier run
+# with the same seed, code and corpus in the same order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +39,7 @@ for target in "${targets[@]}"; do
   [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
   log="$build/fuzz-logs/$target.log"
   echo "== fuzz_$target for ${seconds} s"
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=256 -dict=fuzz/qmr.dict \
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-0}" -timeout=5 -rss_limit_mb=256 -dict=fuzz/qmr.dict \
       -artifact_prefix="$build/fuzz-artifacts/$target-" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1; then
     failed+=("$target")
     grep -E "ERROR|breach|SUMMARY|Test unit written" "$log" | head -20 || true

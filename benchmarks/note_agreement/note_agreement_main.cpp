@@ -12,7 +12,7 @@
 #include "playback/mod_timeline.h"
 #include "playback/note_agreement.h"
 #include "playback/song_image.h"
-#include "support/program_run.h"
+#include "support/converted_module.h"
 #include "support/temp_directory.h"
 
 #include <algorithm>
@@ -53,26 +53,16 @@ namespace
     // The song the tool makes of the module, played for the frames; nothing when it refuses it.
     std::optional<Played> ConvertAndPlay(const std::vector<unsigned char>& inModule, bool inExtended, std::size_t inFrames)
     {
-        const TestSupport::TempDirectory work;
-        work.WriteFile("song.mod", inModule);
-        work.WriteFile("drivers/qmrdriver11_00.prg", TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/drivers/qmrdriver11_00.prg"));
-        std::vector<std::string> arguments;
-        if (inExtended)
-            arguments.push_back("/x");
-        arguments.push_back("song.mod");
-        if (TestSupport::RunProgram(QMR_CONVERTER_PATH, arguments, work.GetPath()).m_ExitStatus != 0)
+        const auto converted = TestSupport::ConvertModule(inModule, inExtended);
+        if (!converted)
             return std::nullopt;
-
-        const auto song = Playback::SongImage::FromPrg(TestSupport::ReadWholeFile(work.PathOf("song.qmr")));
-        if (!song)
-            return std::nullopt;
-        const auto entry = Playback::ReadDriverEntryPoints(*song);
-        const auto driver = Playback::ParseDriverInfo(*song);
-        if (!entry || !driver)
+        const Playback::SongImage& song = converted->m_Song;
+        const auto driver = Playback::ParseDriverInfo(song);
+        if (!driver)
             return std::nullopt;
         const std::uint16_t rowTimer = driver->GetDriverCommon().m_TrackVariableAddresses[RowTimerWord];
 
-        Playback::CorePlayer player(*song, *entry);
+        Playback::CorePlayer player(song, converted->m_EntryPoints);
         if (!player.Init().Succeeded())
             return std::nullopt;
         Played played;
@@ -120,15 +110,7 @@ int main(int inArgumentCount, char* inArguments[])
     }
     const std::size_t tickLimit = static_cast<std::size_t>(inArgumentCount > 2 ? std::stoi(inArguments[2]) : 600) * FramesPerSecond;
 
-    std::vector<std::filesystem::path> modules;
-    for (const auto& entry : std::filesystem::directory_iterator(inArguments[1]))
-    {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (entry.is_regular_file() && extension == ".mod")
-            modules.push_back(entry.path());
-    }
-    std::sort(modules.begin(), modules.end());
+    const std::vector<std::filesystem::path> modules = TestSupport::ModFilesIn(inArguments[1]);
 
     Agreement totals[2];
     std::printf("%-48s %-19s %s\n", "", "plain", "/x");

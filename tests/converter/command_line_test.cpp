@@ -42,12 +42,17 @@ namespace
     {
     };
 
-    // None of the names is a folder here; folders are the planning tests' matter.
+    bool NothingExists(const std::string&)
+    {
+        return false;
+    }
+
+    // None of the names exists or is a folder here; folders are the planning tests' matter.
     TEST_P(CommandLineTest, ParsesOptionsAndNames)
     {
         const CommandLineCase& testCase = GetParam();
         Converter::CommandLineSettings settings;
-        ASSERT_EQ(Converter::ParseCommandLine(testCase.m_Arguments, settings), testCase.m_Result);
+        ASSERT_EQ(Converter::ParseCommandLine(testCase.m_Arguments, settings, NothingExists), testCase.m_Result);
         EXPECT_EQ(settings.m_Warnings, WarningsFor(testCase.m_Ignored));
         if (testCase.m_Result != CommandLineResult::Run)
             return;
@@ -172,6 +177,50 @@ namespace
             CommandLineCase { { "/xy", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "/xy" } },
             CommandLineCase { { "/X", "a.mod" }, CommandLineResult::Run, "a.mod", "a.qmr", 4, 0, false, { "/X" } },
             CommandLineCase { { "/x" }, CommandLineResult::MissingSource }));
+
+    struct RootEntryCase
+    {
+        std::vector<std::string> m_Arguments;
+        CommandLineResult m_Result;
+        std::vector<std::string> m_Names;
+        std::vector<std::string> m_Ignored = {};
+        bool m_HasModOptions = false;   // a name that looked like /t is none (a song would get the note)
+    };
+
+    // An argument such as "/tmp" reads as an option by its first character, but when it names
+    // an existing file or folder at the root, that is what the user meant: "a.mod b.mod /home"
+    // must not convert a.mod into b.qmr, nor "a.mod /tmp" fail as a malformed /t. The tool's
+    // own options stay options even then, and "-" never starts a path.
+    TEST(CommandLine, ExistingRootEntryIsAName)
+    {
+        const auto exists = [](const std::string& inName) {
+            for (const char* name : { "/", "/tmp", "/home", "/song.mod", "/l:2", "/x", "/t", "-home" })
+            {
+                if (inName == name)
+                    return true;
+            }
+            return false;
+        };
+        const RootEntryCase cases[] = {
+            { { "a.mod", "/tmp" }, CommandLineResult::Run, { "a.mod", "/tmp" } },
+            { { "a.mod", "b.mod", "/home" }, CommandLineResult::Run, { "a.mod", "b.mod", "/home" } },
+            { { "/song.mod" }, CommandLineResult::Run, { "/song.mod" } },
+            { { "/l:2", "/x", "a.mod" }, CommandLineResult::Run, { "a.mod" }, {}, true },
+            { { "/t", "a.mod" }, CommandLineResult::Run, { "/t", "a.mod" } },
+            { { "a.mod", "/tmpx" }, CommandLineResult::Malformed, { "a.mod" } },
+            { { "a.mod", "/homes" }, CommandLineResult::Run, { "a.mod" }, { "/homes" } },
+            { { "-home", "a.mod" }, CommandLineResult::Run, { "a.mod" }, { "-home" } },
+            { { "/", "a.mod" }, CommandLineResult::Malformed, {} },
+        };
+        for (const RootEntryCase& testCase : cases)
+        {
+            Converter::CommandLineSettings settings;
+            EXPECT_EQ(Converter::ParseCommandLine(testCase.m_Arguments, settings, exists), testCase.m_Result) << testCase.m_Arguments[0];
+            EXPECT_EQ(settings.m_Names, testCase.m_Names) << testCase.m_Arguments[0];
+            EXPECT_EQ(settings.m_Warnings, WarningsFor(testCase.m_Ignored)) << testCase.m_Arguments[0];
+            EXPECT_EQ(settings.m_HasModOptions, testCase.m_HasModOptions) << testCase.m_Arguments[0];
+        }
+    }
 
     struct MalformedCase
     {

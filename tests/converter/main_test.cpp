@@ -83,7 +83,7 @@ namespace
             UsageCase { { "/l:2" }, 2 },
             UsageCase { { "/x" }, 2 },
             UsageCase { { "--" }, 2 },
-            UsageCase { { "/home" }, 2, "WARNING: Unknown option \"/home\" ignored.\n" },
+            UsageCase { { "/qmr-no-such-entry" }, 2, "WARNING: Unknown option \"/qmr-no-such-entry\" ignored.\n" },
             UsageCase { { "-v", "/L:2" }, 2, "WARNING: Unknown option \"-v\" ignored.\nWARNING: Unknown option \"/L:2\" ignored.\n" },
             UsageCase { { "-" }, 2, "ERROR: \"-\" alone is no option.\n" },
             UsageCase { { "-", "song.mod" }, 2, "ERROR: \"-\" alone is no option.\n" },
@@ -168,15 +168,24 @@ namespace
             FailureCase { "MissingSourceNamedLikeItsSongFile", { "gone.qmr" }, "ERROR: The destination file \"gone.qmr\" is the source file.\n" }),
         [](const testing::TestParamInfo<FailureCase>& inInfo) { return std::string(inInfo.param.m_Name); });
 
-    // A song file the tool wrote, given to it again, is recognised as such.
+    // A song file the tool wrote, given to it again, is recognised as such, also when it is
+    // given alone ("QMRConverter song.qmr", the likeliest way), where its song file would be itself.
     TEST_F(ConverterRun, SongFileAsSourceIsNamed)
     {
+        const std::string hint = "The file is a song file of this tool already (a .qmr file); it needs no conversion.\n";
         m_Work.WriteFile("song.mod", SmallModule());
         ASSERT_EQ(Run({ "song.mod" }).m_ExitStatus, 0);
-        const TestSupport::ProgramOutcome outcome = Run({ "song.qmr", "again" });
-        EXPECT_EQ(outcome.m_Errors, "ERROR: Unidentified source file format.\nThe file is a song file of this tool already (a .qmr file); it needs no conversion.\n");
-        EXPECT_EQ(outcome.m_ExitStatus, 1);
-        EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
+        const std::pair<std::vector<std::string>, std::string> cases[] = {
+            { { "song.qmr", "again" }, "ERROR: Unidentified source file format.\n" + hint },
+            { { "song.qmr" }, "ERROR: The destination file \"song.qmr\" is the source file.\n" + hint },
+        };
+        for (const auto& [arguments, errors] : cases)
+        {
+            const TestSupport::ProgramOutcome outcome = Run(arguments);
+            EXPECT_EQ(outcome.m_Errors, errors);
+            EXPECT_EQ(outcome.m_ExitStatus, 1);
+            EXPECT_EQ(Files(), (std::vector<std::string> { "song.mod", "song.qmr" }));
+        }
     }
 
     TEST_F(ConverterRun, AbsoluteSourceThatIsItsOwnSongFileIsRefused)
@@ -387,6 +396,38 @@ namespace
         EXPECT_EQ(outcome.m_ExitStatus, 1);
         EXPECT_TRUE(EndsWith(outcome.m_Errors, "\nERROR: Could not save \"locked/song.qmr\" file.\nReason: Permission denied.\n")) << outcome.m_Errors;
         EXPECT_TRUE(fs::is_empty(m_Work.PathOf("locked")));
+    }
+
+    // A folder at the root is written without a further "/" ("/tmp"), so it reads like an
+    // option; as it exists, it is the destination folder, of one source and of a batch. Before,
+    // "a.mod /tmp" failed as a malformed /t and "a.mod b.mod /home" wrote a.mod's music to b.qmr.
+    TEST_F(ConverterRun, RootFolderWithoutFurtherSlashIsTheDestinationFolder)
+    {
+        if (!fs::is_directory("/tmp") || access("/tmp", W_OK) != 0)
+            GTEST_SKIP() << "/tmp is no writable folder here";
+        const std::string name = "qmr-root-folder-" + std::to_string(getpid());
+        m_Work.WriteFile(name + ".mod", SmallModule());
+        m_Work.WriteFile(name + "-b.mod", SmallModule());
+        const std::string song = "/tmp/" + name + ".qmr";
+        const std::string songB = "/tmp/" + name + "-b.qmr";
+
+        const TestSupport::ProgramOutcome single = Run({ name + ".mod", "/tmp" });
+        EXPECT_EQ(single.m_ExitStatus, 0) << single.m_Errors;
+        EXPECT_TRUE(EndsWith(single.m_Output, "\nSaved \"" + song + "\" file.\n")) << single.m_Output;
+        const Bytes songInTmp = fs::is_regular_file(song) ? TestSupport::ReadWholeFile(song) : Bytes();
+
+        const TestSupport::ProgramOutcome batch = Run({ name + ".mod", name + "-b.mod", "/tmp" });
+        EXPECT_EQ(batch.m_ExitStatus, 0) << batch.m_Errors;
+        EXPECT_TRUE(EndsWith(batch.m_Output, "\nConverted 2 of 2 files.\n")) << batch.m_Output;
+        EXPECT_TRUE(fs::is_regular_file(songB));
+        std::error_code error;
+        fs::remove(song, error);
+        fs::remove(songB, error);
+
+        // The song file in /tmp is the one a conversion beside the source writes.
+        ASSERT_EQ(Run({ name + ".mod" }).m_ExitStatus, 0);
+        EXPECT_EQ(songInTmp, TestSupport::ReadWholeFile(m_Work.PathOf(name + ".qmr")));
+        EXPECT_EQ(Files(), (std::vector<std::string> { name + "-b.mod", name + ".mod", name + ".qmr" }));
     }
 
     TEST_F(ConverterRun, SavingAgainReplacesTheSongFile)

@@ -179,3 +179,46 @@ namespace DriverTest
                       static_cast<int>(frame) & ~1) << "frame " << frame;
     }
 }
+
+namespace DriverTest
+{
+    // Programs that have stopped changing (a wave row that its jump repeats, pulse and filter
+    // programs halted on a jump) start again with the next note of an instrument, and a wave
+    // program with the wave index command. Instrument 1: wave {41,00} repeated by its jump,
+    // pulse $800, filter low pass at cutoff 0 routing 1, each halted. Instrument 2: wave {21,+12}
+    // then {11,00} repeated, pulse $400, band pass at cutoff $080 routing 2. Rows of 6 frames:
+    // instrument 1, instrument 2, then the wave index command to row 5 with a hold.
+    TEST(PlayerPrograms, StoppedProgramsStartAgainWithTheNextNoteAndTheWaveIndex)
+    {
+        TestSong song;
+        song.Row(Instruments, 1, { 0x09, 0xa0, 0x40, 0x01, 0x00, 0x01 })
+            .Row(Instruments, 2, { 0x09, 0xa0, 0x40, 0x03, 0x03, 0x05 })
+            .Row(Wave, 1, { 0x41, 0x00 }).Row(Wave, 2, { 0x7f, 0x01 })
+            .Row(Wave, 5, { 0x21, 0x0c }).Row(Wave, 6, { 0x11, 0x00 }).Row(Wave, 7, { 0x7f, 0x06 })
+            .Row(Pulse, 0, { 0x88, 0x00, 0x00 }).Row(Pulse, 1, { 0x7f, 0x00, 0x01 })
+            .Row(Pulse, 3, { 0x84, 0x00, 0x00 }).Row(Pulse, 4, { 0x7f, 0x00, 0x04 })
+            .Row(Filter, 1, { 0x90, 0x00, 0x01 }).Row(Filter, 2, { 0x7f, 0x00, 0x02 })
+            .Row(Filter, 3, { 0xa0, 0x80, 0x02 }).Row(Filter, 4, { 0x7f, 0x00, 0x04 })
+            .Row(Commands, 0, { 0x0b, 0x00, 0x05 });
+        song.OnlyTrack(0).Sequence(0, { 0xa1, 0x80, 0x30, 0xa2, 0x30, 0xc0, 0x7e, 0x7f });
+        const Playback::PlaybackRun run = song.Play(18);
+        ASSERT_EQ(run.m_Frames.size(), 18u);
+
+        const std::vector<std::uint8_t> restarted = { 0x21, 0x11, 0x11, 0x11, 0x11, 0x11 };
+        std::vector<std::uint8_t> controls(6, 0x41);
+        controls.insert(controls.end(), restarted.begin(), restarted.end());
+        controls.insert(controls.end(), restarted.begin(), restarted.end());
+        EXPECT_EQ(Controls(run, 18), controls);
+        std::vector<int> notes(18, 0x30);
+        notes[6] = notes[12] = 0x3c;
+        EXPECT_EQ(Frequencies(run, 0, 0, 17), Notes(notes));
+        for (std::size_t frame = 0; frame < 18; ++frame)
+        {
+            const bool second = frame >= 6;
+            EXPECT_EQ(run.m_Frames[frame].PulseWidth(0), second ? 0x400 : 0x800) << frame;
+            EXPECT_EQ(run.m_Frames[frame].ModeVolume(), second ? 0x2f : 0x1f) << frame;
+            EXPECT_EQ(run.m_Frames[frame].ResonanceRouting(), second ? 0x02 : 0x01) << frame;
+            EXPECT_EQ(run.m_Frames[frame].Cutoff(), second ? 0x080 >> 1 : 0) << frame;
+        }
+    }
+}

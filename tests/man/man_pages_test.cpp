@@ -24,6 +24,18 @@ namespace
         return pages;
     }
 
+    // A page of man/ with its backslashes dropped, so that "\-\-help" reads "--help".
+    std::string PageText(const std::string& inName)
+    {
+        std::string page;
+        for (unsigned char byte : TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/man/" + inName))
+        {
+            if (byte != '\\')
+                page += static_cast<char>(byte);
+        }
+        return page;
+    }
+
     // groff with every warning turned on (-ww) and no output (-z) prints nothing for a page
     // that is well formed.
     TEST(ManPages, FormatWithoutWarnings)
@@ -53,13 +65,7 @@ namespace
     {
         const TestSupport::ProgramOutcome help = TestSupport::RunProgram(QMR_CONVERTER_PATH, { "--help" });
         ASSERT_EQ(help.m_ExitStatus, 0);
-        const std::vector<unsigned char> bytes = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/man/QMRConverter.1");
-        std::string page;
-        for (unsigned char byte : bytes)
-        {
-            if (byte != '\\')
-                page += static_cast<char>(byte);
-        }
+        const std::string page = PageText("QMRConverter.1");
 
         std::istringstream lines(help.m_Output);
         std::size_t options = 0;
@@ -82,13 +88,7 @@ namespace
     // (the first word of each line starting with two spaces and "--").
     TEST(ManPages, DescribeEveryVerbAndOptionOfQMRTool)
     {
-        const std::vector<unsigned char> bytes = TestSupport::ReadWholeFile(std::string(QMR_SOURCE_DIR) + "/man/QMRTool.1");
-        std::string page;
-        for (unsigned char byte : bytes)
-        {
-            if (byte != '\\')
-                page += static_cast<char>(byte);
-        }
+        const std::string page = PageText("QMRTool.1");
 
         const TestSupport::ProgramOutcome help = TestSupport::RunProgram(QMR_TOOL_PATH, { "--help" });
         ASSERT_EQ(help.m_ExitStatus, 0);
