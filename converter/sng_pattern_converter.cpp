@@ -281,7 +281,7 @@ namespace Converter
         if (m_FirstTempoTaken)
         {
             if (!m_Extended.m_On)
-                DropTempo("F03-F7F (Additional tempo changes)", inParameter != m_FirstTempo);
+                DropTempo("F03-F7F (Additional tempo changes)", inParameter <= LastExtendedSharedTempo, inParameter != m_FirstTempo);
             return;
         }
 
@@ -295,10 +295,12 @@ namespace Converter
 
     void SngPatternConverter::FunkTempo(unsigned char inParameter)
     {
-        if (!m_Extended.m_On)
-            return DropTempo("Exx (Funk tempo)", true);
         // Like the other commands that read the speed table, a row it does not have gives none.
-        if (inParameter == 0 || inParameter >= m_Speeds.size())
+        const bool has_speeds = inParameter != 0 && inParameter < m_Speeds.size();
+        m_FunkTempoSeen = m_FunkTempoSeen || has_speeds;
+        if (!m_Extended.m_On)
+            return DropTempo("Exx (Funk tempo)", has_speeds, true);
+        if (!has_speeds)
             return;
 
         // The two speeds alternate row by row, the left one first, from the row that carries it.
@@ -313,7 +315,7 @@ namespace Converter
     {
         // The program of the funk tempo converted last; before any, there is nothing to recall.
         if (!m_Extended.m_On)
-            return DropTempo("F00-F01 (Recall funk tempo)", true);
+            return DropTempo("F00-F01 (Recall funk tempo)", m_FunkTempoSeen, true);
         if (m_FunkProgram < 0)
             return Unsupported("F00-F01 (Recall funk tempo)");
         PlaceTempo(TempoProgram, static_cast<unsigned char>(m_FunkProgram));
@@ -327,10 +329,13 @@ namespace Converter
             m_TempoCommands.push_back(m_EventCommand);
     }
 
-    void SngPatternConverter::DropTempo(const std::string& inName, bool inChangesTempo)
+    void SngPatternConverter::DropTempo(const std::string& inName, bool inKeptByExtended, bool inChangesTempo)
     {
-        ++m_DroppedTempoCount;
-        m_TempoChangeDropped = m_TempoChangeDropped || inChangesTempo;
+        if (inKeptByExtended)
+        {
+            ++m_DroppedTempoCount;
+            m_TempoChangeDropped = m_TempoChangeDropped || inChangesTempo;
+        }
         Unsupported(inName);
     }
 

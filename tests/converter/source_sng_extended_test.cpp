@@ -178,12 +178,21 @@ namespace
         const std::vector<SngRow> changes = { { Note(0x30), 1, 0xf, 0x06 }, { Note(0x32), 0, 0xf, 0x08 }, { Note(0x34), 0, 0xf, 0x06 } };
         const std::vector<SngRow> same = { { Note(0x30), 1, 0xf, 0x06 }, { Note(0x32), 0, 0xf, 0x06 } };
         const std::vector<SngRow> funk = { { Note(0x30), 1, 0xe, 0x01 }, { Note(0x32) } };
+        const std::vector<SngRow> funk_recall = { { Note(0x30), 1, 0xf, 0x06 }, { Note(0x32), 0, 0xe, 0x01 }, { Note(0x34), 0, 0xf, 0x08 },
+                                                  { Note(0x35), 0, 0xf, 0x00 } };
+        const std::vector<SngRow> dropped = { { Note(0x30), 1, 0xf, 0x00 }, { Note(0x32), 0, 0xf, 0x06 }, { Note(0x34), 0, 0xf, 0x81 },
+                                              { Note(0x35), 0, 0xe, 0x00 } };
         const ReportCase cases[] = {
             { "two later tempos", changes, Plain, "NOTE: 2 later speed changes were dropped; /x keeps them.\n", "" },
             { "two later tempos, extended", changes, Extended, "", "  Tempo commands created:  2\n" },
             { "the same tempo again changes nothing", same, Plain, "", "" },
             { "the same tempo, extended", same, Extended, "", "  Tempo commands created:  1\n" },
             { "a funk tempo", funk, Plain, "NOTE: 1 later speed changes were dropped; /x keeps them.\n", "" },
+            { "a funk tempo and its recall", funk_recall, Plain, "NOTE: 3 later speed changes were dropped; /x keeps them.\n", "" },
+            // The note counts what /x keeps: not a tempo of one channel (F81), an E00, or a recall
+            // with no funk tempo before it.
+            { "tempo changes that /x drops too", dropped, Plain, "", "" },
+            { "tempo changes that /x drops too, extended", dropped, Extended, "", "  Tempo commands created:  1\n" },
         };
         for (const ReportCase& c : cases)
         {
