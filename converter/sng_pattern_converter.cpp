@@ -81,6 +81,7 @@ namespace Converter
         m_LastInstrument = 0;
         m_CommandInForce = EventValue::NoCommand;
         m_EventCommand = EventValue::NoCommand;
+        m_EventCommandActsOnce = false;
 
         // One buffer carries every event: a new one each would cost an allocation per row.
         std::vector<unsigned char> eventBytes(3);
@@ -88,6 +89,12 @@ namespace Converter
         {
             const unsigned char* bytes = inPattern.Row(row);
             const unsigned char command = bytes[2];
+
+            // A row keeps the event command of the row before unless its own command sets one;
+            // the extended conversion does not let a tempo or table index command act twice so.
+            if (m_Extended.m_On && m_EventCommandActsOnce)
+                m_EventCommand = EventValue::NoCommand;
+            m_EventCommandActsOnce = false;
 
             Event event;
             event.m_Note = ConvertNote(bytes[0]);
@@ -343,6 +350,7 @@ namespace Converter
     void SngPatternConverter::PlaceOnce(const std::vector<unsigned char>& inRow)
     {
         m_EventCommand = AppendCommandRow(inRow);
+        m_EventCommandActsOnce = true;
         m_Effect = Effect::None;
     }
 

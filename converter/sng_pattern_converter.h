@@ -106,5 +106,8 @@ namespace Converter
         unsigned char m_LastInstrument = 0;
         unsigned char m_CommandInForce = 0;
         unsigned char m_EventCommand = 0;
+        // The event command acts once (PlaceOnce): the extended conversion does not carry it on
+        // to a row whose command it drops.
+        bool m_EventCommandActsOnce = false;
     };
 }
