@@ -133,6 +133,12 @@ namespace
         // A delayed row that loops goes on one row past the loop start.
         TimingCase { "loop end on a delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x62).SetEffect(0, 10, 2, 0xe, 0xe1); }, true },
         TimingCase { "single loop end on a delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x61).SetEffect(0, 10, 2, 0xe, 0xe1); }, true },
+        TimingCase { "two kept channels set speed on one row: the rightmost wins",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 6, 1, 0xf, 0x05).SetEffect(0, 6, 2, 0xf, 0x03); } },
+        TimingCase { "the left-out channel's speed wins over a kept channel's on its row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 6, 1, 0xf, 0x03).SetEffect(0, 6, 3, 0xf, 0x05).SetEffect(1, 3, 2, 0xf, 0x02); } },
+        TimingCase { "jump with a break row on the left-out channel",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 12, 3, 0xb, 0x02).SetEffect(2, 40, 3, 0xd, 0x20); }, true },
         TimingCase { "loop end on a long delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x63).SetEffect(0, 10, 2, 0xe, 0xe2); }, true }));
 
     // The plain conversion keeps only the first speed: its rows drift from the source's after the
