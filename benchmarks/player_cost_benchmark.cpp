@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <map>
 #include <numeric>
 #include <string>
@@ -18,6 +17,7 @@
 #include "playback/core_player.h"
 #include "playback/routine_profile.h"
 #include "playback/symbol_list.h"
+#include "support/example_sources.h"
 #include "support/playback/busy_song.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
@@ -92,28 +92,6 @@ namespace
     BENCHMARK_CAPTURE(SilentSongUpdateCycles, OrderListsLoop, true)->Unit(benchmark::kMillisecond)->Iterations(1);
     BENCHMARK_CAPTURE(SilentSongUpdateCycles, OrderListsEnd, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-    // The sources of the project's examples and of GoatTracker 2's example songs.
-    std::vector<std::string> ExampleSources()
-    {
-        std::vector<std::string> files;
-        for (const std::string directory : {QMR_SOURCE_DIR "/examples", "/usr/share/doc/goattracker/examples"})
-        {
-            DIR* listing = opendir(directory.c_str());
-            if (listing == nullptr)
-                continue;
-            while (const dirent* entry = readdir(listing))
-            {
-                const std::string name = entry->d_name;
-                const std::size_t dot = name.rfind('.');
-                if (dot != std::string::npos && (name.substr(dot) == ".mod" || name.substr(dot) == ".sng"))
-                    files.push_back(directory + "/" + name);
-            }
-            closedir(listing);
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-
     // The song file the tool converts from the source; nothing when it refuses the song.
     std::optional<Playback::SongImage> Convert(const std::string& inSource)
     {
@@ -180,7 +158,7 @@ namespace
 
     // One row per example: its cost, then its profile.
     const bool Registered = [] {
-        for (const std::string& source : ExampleSources())
+        for (const std::string& source : TestSupport::ExampleSources())
         {
             const std::string name = source.substr(source.rfind('/') + 1);
             benchmark::RegisterBenchmark(("ConvertedSongUpdateCycles/" + name).c_str(), ConvertedSongUpdateCycles, source)
@@ -194,7 +172,7 @@ namespace
         benchmark::RegisterBenchmark("RoutineCycles/silent_looping", RoutineCycles, driver ? Playback::MakeSilentSong(*driver, true) : std::nullopt)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-        for (const std::string& source : ExampleSources())
+        for (const std::string& source : TestSupport::ExampleSources())
         {
             const std::string name = source.substr(source.rfind('/') + 1);
             benchmark::RegisterBenchmark(("RoutineCycles/" + name).c_str(), RoutineCycles, Convert(source))->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -23,7 +23,7 @@ namespace Converter
         constexpr unsigned char FixedRelease = 0x06;
         constexpr int DefaultSpeed = 6;
         // Command rows left to the effects once the volumes have filled the table this far.
-        constexpr int CommandReserve = 8;
+        constexpr int CommandReserve = 16;
         constexpr int HighestSpeed = 0x1f;
 
         // Rows of a table still free for a cluster.
@@ -131,7 +131,7 @@ namespace Converter
         }
     }
 
-    const ModInstruments::Designed* ModInstruments::Design(int inSample)
+    ModInstruments::Designed* ModInstruments::Design(int inSample)
     {
         QMR_ASSERT(inSample >= 1 && inSample <= ModModule::SampleCount);
         const std::size_t index = static_cast<std::size_t>(inSample - 1);
@@ -168,13 +168,16 @@ namespace Converter
 
     std::vector<unsigned char> ModInstruments::VolumeCommand(int inSample, int inVolume)
     {
-        const Designed* designed = inSample != 0 ? Design(inSample) : nullptr;
+        Designed* designed = inSample != 0 ? Design(inSample) : nullptr;
         if (!designed)
         {
             // Volumes 1 to 64 as sustain levels 0 to 15, with the fixed release.
             return { CommandType::Adsr, 0x00, static_cast<unsigned char>((((inVolume - 1) * 4) & 0xf0) + FixedRelease) };
         }
-        const InstrumentDesign::Adsr envelope = designed->m_Design.AtVolume(inVolume);
+        std::optional<InstrumentDesign::Adsr>& known = designed->m_Volumes[static_cast<std::size_t>(std::clamp(inVolume, 0, 64))];
+        if (!known)
+            known = designed->m_Design.AtVolume(inVolume);
+        const InstrumentDesign::Adsr envelope = *known;
         const std::vector<unsigned char> row = { CommandType::Adsr, envelope.AttackDecay(), envelope.SustainRelease() };
         if (FreeRows(m_Interface, TableKind::Commands) > CommandReserve)
             return row;

@@ -7,6 +7,7 @@
 #include <array>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ namespace Converter
         {
             InstrumentDesign::DesignedInstrument m_Design;
             std::vector<unsigned char> m_Row;
+            std::array<std::optional<InstrumentDesign::Adsr>, 65> m_Volumes;  // by volume, once worked out
         };
 
-        const Designed* Design(int inSample);
+        Designed* Design(int inSample);
         // Reads the order positions of the song row by row (at its speeds, to a pattern break):
         // the period each sample's notes have most often, and how long they mostly last.
         void CountNotes();

@@ -76,6 +76,29 @@ namespace Converter
             bool m_EndsLoop = false;    // a loop's last row, whether it repeats or not
         };
 
+        // The pattern loop commands of a row.
+        void ReadLoops(const ModModule& inModule, int inPattern, PlayState& ioState, RowEffects& ioEffects)
+        {
+            for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+            {
+                const ModModule::Cell& cell = inModule.GetCell(inPattern, ioState.m_Row, channel);
+                if (cell.m_Effect != 0xe || (cell.m_Parameter >> 4) != 0x6)
+                    continue;
+                const int count = cell.m_Parameter & 0x0f;
+                int& loopCount = ioState.m_LoopCount[channel];
+                ioEffects.m_EndsLoop = ioEffects.m_EndsLoop || count != 0;
+                if (count == 0)
+                    ioState.m_LoopStart[channel] = ioState.m_Row;
+                else if (loopCount == 0)
+                {
+                    loopCount = count;
+                    ioEffects.m_LoopTo = ioState.m_LoopStart[channel];
+                }
+                else if (--loopCount != 0)
+                    ioEffects.m_LoopTo = ioState.m_LoopStart[channel];
+            }
+        }
+
         RowEffects ReadRow(const ModModule& inModule, PlayState& ioState, ModSongPath::PlayedRow& ioPlayed)
         {
             RowEffects effects;
@@ -100,25 +123,9 @@ namespace Converter
                     break;
                 }
                 case 0xe:
-                {
-                    const int count = parameter & 0x0f;
                     if ((parameter >> 4) == 0xe)
-                        ioPlayed.m_ExtraRows = count;
-                    if ((parameter >> 4) != 0x6)
-                        break;
-                    int& loopCount = ioState.m_LoopCount[channel];
-                    effects.m_EndsLoop = effects.m_EndsLoop || count != 0;
-                    if (count == 0)
-                        ioState.m_LoopStart[channel] = ioState.m_Row;
-                    else if (loopCount == 0)
-                    {
-                        loopCount = count;
-                        effects.m_LoopTo = ioState.m_LoopStart[channel];
-                    }
-                    else if (--loopCount != 0)
-                        effects.m_LoopTo = ioState.m_LoopStart[channel];
+                        ioPlayed.m_ExtraRows = parameter & 0x0f;
                     break;
-                }
                 case 0xf:
                     if (parameter == 0)
                         effects.m_Stops = true;
@@ -132,6 +139,7 @@ namespace Converter
                     break;
                 }
             }
+            ReadLoops(inModule, pattern, ioState, effects);
             return effects;
         }
 
@@ -202,22 +210,26 @@ namespace Converter
                 return;
             }
 
-            if (effects.m_Jumps)
+            // A loop that repeats goes before a jump or break on its row, which acts once the loop
+            // is done. A delayed row that loops, jumps or breaks moves on by one row more while it
+            // is delayed, into the next position from row 63.
+            const bool loops = effects.m_LoopTo >= 0;
+            if (loops)
+                state.m_Row = effects.m_LoopTo;
+            else if (effects.m_Jumps)
             {
                 const int position = effects.m_JumpPosition >= 0 ? effects.m_JumpPosition : state.m_Position + 1;
                 state.m_Position = position < length ? position : 0;
                 state.m_Row = effects.m_BreakRow;
             }
-            else if (effects.m_LoopTo >= 0)
-            {
-                MarkLoopStart(m_Rows, state.m_Position, effects.m_LoopTo);
-                state.m_Row = effects.m_LoopTo;
-            }
-            else if (++state.m_Row == ModModule::RowCount)
+            const bool movesOnce = played.m_ExtraRows == 0 && (loops || effects.m_Jumps);
+            if (!movesOnce && ++state.m_Row == ModModule::RowCount)
             {
                 state.m_Row = 0;
                 state.m_Position = state.m_Position + 1 < length ? state.m_Position + 1 : 0;
             }
+            if (loops && state.m_Position == played.m_Position)
+                MarkLoopStart(m_Rows, state.m_Position, state.m_Row);
         }
     }
 }

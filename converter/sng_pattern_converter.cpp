@@ -81,6 +81,7 @@ namespace Converter
         m_LastInstrument = 0;
         m_CommandInForce = EventValue::NoCommand;
         m_EventCommand = EventValue::NoCommand;
+        m_EventCommandActsOnce = false;
 
         // One buffer carries every event: a new one each would cost an allocation per row.
         std::vector<unsigned char> eventBytes(3);
@@ -88,6 +89,12 @@ namespace Converter
         {
             const unsigned char* bytes = inPattern.Row(row);
             const unsigned char command = bytes[2];
+
+            // A row keeps the event command of the row before unless its own command sets one;
+            // the extended conversion does not let a tempo or table index command act twice so.
+            if (m_Extended.m_On && m_EventCommandActsOnce)
+                m_EventCommand = EventValue::NoCommand;
+            m_EventCommandActsOnce = false;
 
             Event event;
             event.m_Note = ConvertNote(bytes[0]);
@@ -274,7 +281,7 @@ namespace Converter
         if (m_FirstTempoTaken)
         {
             if (!m_Extended.m_On)
-                DropTempo("F03-F7F (Additional tempo changes)", inParameter != m_FirstTempo);
+                DropTempo("F03-F7F (Additional tempo changes)", inParameter <= LastExtendedSharedTempo, inParameter != m_FirstTempo);
             return;
         }
 
@@ -288,10 +295,12 @@ namespace Converter
 
     void SngPatternConverter::FunkTempo(unsigned char inParameter)
     {
-        if (!m_Extended.m_On)
-            return DropTempo("Exx (Funk tempo)", true);
         // Like the other commands that read the speed table, a row it does not have gives none.
-        if (inParameter == 0 || inParameter >= m_Speeds.size())
+        const bool has_speeds = inParameter != 0 && inParameter < m_Speeds.size();
+        m_FunkTempoSeen = m_FunkTempoSeen || has_speeds;
+        if (!m_Extended.m_On)
+            return DropTempo("Exx (Funk tempo)", has_speeds, true);
+        if (!has_speeds)
             return;
 
         // The two speeds alternate row by row, the left one first, from the row that carries it.
@@ -306,7 +315,7 @@ namespace Converter
     {
         // The program of the funk tempo converted last; before any, there is nothing to recall.
         if (!m_Extended.m_On)
-            return DropTempo("F00-F01 (Recall funk tempo)", true);
+            return DropTempo("F00-F01 (Recall funk tempo)", m_FunkTempoSeen, true);
         if (m_FunkProgram < 0)
             return Unsupported("F00-F01 (Recall funk tempo)");
         PlaceTempo(TempoProgram, static_cast<unsigned char>(m_FunkProgram));
@@ -320,10 +329,13 @@ namespace Converter
             m_TempoCommands.push_back(m_EventCommand);
     }
 
-    void SngPatternConverter::DropTempo(const std::string& inName, bool inChangesTempo)
+    void SngPatternConverter::DropTempo(const std::string& inName, bool inKeptByExtended, bool inChangesTempo)
     {
-        ++m_DroppedTempoCount;
-        m_TempoChangeDropped = m_TempoChangeDropped || inChangesTempo;
+        if (inKeptByExtended)
+        {
+            ++m_DroppedTempoCount;
+            m_TempoChangeDropped = m_TempoChangeDropped || inChangesTempo;
+        }
         Unsupported(inName);
     }
 
@@ -343,6 +355,7 @@ namespace Converter
     void SngPatternConverter::PlaceOnce(const std::vector<unsigned char>& inRow)
     {
         m_EventCommand = AppendCommandRow(inRow);
+        m_EventCommandActsOnce = true;
         m_Effect = Effect::None;
     }
 

@@ -75,8 +75,9 @@ namespace Converter
         void RecallFunkTempo();
         // A tempo command row for the whole song on this row.
         void PlaceTempo(unsigned char inForm, unsigned char inValue);
-        // Warns about a tempo command that only the extended conversion keeps.
-        void DropTempo(const std::string& inName, bool inChangesTempo);
+        // Warns about a tempo command the plain conversion drops; the note about dropped tempo
+        // changes counts it when the extended conversion would keep it.
+        void DropTempo(const std::string& inName, bool inKeptByExtended, bool inChangesTempo);
         void Unsupported(const std::string& inName);
 
         // Appends a command row and makes it the command in force.
@@ -96,6 +97,8 @@ namespace Converter
         bool m_FirstTempoTaken = false;
         // Tempo table row of the last funk tempo program, -1 before the first.
         int m_FunkProgram = -1;
+        // A funk tempo with its speed row came before: F00/F01 have something to recall.
+        bool m_FunkTempoSeen = false;
         std::vector<unsigned char> m_TempoCommands;
         unsigned char m_FirstTempo = 0;
         int m_DroppedTempoCount = 0;
@@ -106,5 +109,8 @@ namespace Converter
         unsigned char m_LastInstrument = 0;
         unsigned char m_CommandInForce = 0;
         unsigned char m_EventCommand = 0;
+        // The event command acts once (PlaceOnce): the extended conversion does not carry it on
+        // to a row whose command it drops.
+        bool m_EventCommandActsOnce = false;
     };
 }

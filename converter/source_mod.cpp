@@ -541,8 +541,10 @@ namespace Converter
     {
         bool cut = false;
         const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
-        for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+        for (int index = 0; index < ModModule::ChannelCount; ++index)
         {
+            // The extended conversion plays the rightmost of a row's speeds, as ProTracker does.
+            const int channel = m_Extended ? ModModule::ChannelCount - 1 - index : index;
             const ModModule::Cell& cell = cells[channel];
             if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
                 cut = true;

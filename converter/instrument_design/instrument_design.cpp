@@ -22,6 +22,7 @@ namespace Converter::InstrumentDesign
         constexpr int LongestKickTone = 8;              // frames of falling pitch written out
         constexpr int SlowestToneAttack = 8;
         constexpr int SlowestDrumAttack = 1;
+        constexpr int FullVolume = 64;
 
         const char* const NoteNames[12] = { "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-" };
 
@@ -97,9 +98,19 @@ namespace Converter::InstrumentDesign
 
     Adsr DesignedInstrument::AtVolume(int inVolume) const
     {
-        Adsr envelope = m_Envelope;
-        envelope.m_Sustain = (m_Envelope.m_Sustain * std::clamp(inVolume, 0, 64) + 32) / 64;
-        return envelope;
+        const int volume = std::clamp(inVolume, 0, FullVolume);
+        if (volume == FullVolume)
+            return m_Envelope;
+        if (m_Loudness.m_Loops || volume == 0)
+        {
+            Adsr envelope = m_Envelope;
+            envelope.m_Sustain = (m_Envelope.m_Sustain * volume + FullVolume / 2) / FullVolume;
+            return envelope;
+        }
+        // In steps of 6 dB (volumes 32, 16, 8, ...), so that a song's many volumes give few
+        // envelopes.
+        const double steps = std::round(std::log2(static_cast<double>(FullVolume) / volume));
+        return FitEnvelope(m_Loudness, m_SlowestAttack, m_NoteFrames, -6.0206 * steps);
     }
 
     DesignedInstrument DesignInstrument(const ModModule::Sample& inSample, unsigned int inPeriod, int inNoteFrames)
@@ -110,7 +121,10 @@ namespace Converter::InstrumentDesign
         const SampleCharacter character = FindCharacter(played, loudness);
         design.m_Character = character.m_Kind;
         // A drum strikes at once; a tone may swell, though hardly slower than 100 ms.
-        design.m_Envelope = FitEnvelope(loudness, character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack, inNoteFrames);
+        design.m_Loudness = loudness;
+        design.m_SlowestAttack = character.m_Kind == Character::Tonal ? SlowestToneAttack : SlowestDrumAttack;
+        design.m_NoteFrames = inNoteFrames;
+        design.m_Envelope = FitEnvelope(loudness, design.m_SlowestAttack, inNoteFrames);
 
         std::string sound;
         switch (character.m_Kind)

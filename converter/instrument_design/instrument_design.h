@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/instrument_design/loudness_envelope.h"
 #include "converter/instrument_design/sample_character.h"
 #include "converter/instrument_design/sid_envelope.h"
 #include "converter/instrument_design/waveform_match.h"
@@ -26,7 +27,14 @@ namespace Converter::InstrumentDesign
         Rows m_PulseProgram;
         std::string m_Description;  // what was chosen, for the report
 
-        // The envelope of a note at a MOD volume of 0 to 64: the sustain level scales with it.
+        // What the envelope was fitted to, for fitting it again at other volumes.
+        LoudnessEnvelope m_Loudness;
+        int m_SlowestAttack = 0;
+        int m_NoteFrames = 0;
+
+        // The envelope of a note at a MOD volume of 0 to 64: a looped sample's sustain level
+        // scales with it; a sample without a loop is fitted again as that much quieter, in steps
+        // of 6 dB.
         Adsr AtVolume(int inVolume) const;
     };
 

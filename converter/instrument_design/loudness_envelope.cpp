@@ -61,12 +61,14 @@ namespace Converter::InstrumentDesign
         return envelope;
     }
 
-    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack, int inNoteFrames)
+    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack, int inNoteFrames, double inGain)
     {
         const bool cutByNotes = inNoteFrames > 0 && inNoteFrames < inLoudness.m_SoundingFrames;
         const int measured = static_cast<int>(inLoudness.m_Decibels.size());
         const int frames = cutByNotes ? inNoteFrames : measured;
-        const std::vector<double> decibels(inLoudness.m_Decibels.begin(), inLoudness.m_Decibels.begin() + frames);
+        std::vector<double> decibels;
+        for (int frame = 0; frame < frames; ++frame)
+            decibels.push_back(std::max(FloorDecibels, inLoudness.m_Decibels[static_cast<std::size_t>(frame)] + inGain));
         const int highestSustain = inLoudness.m_Loops || cutByNotes ? 15 : 0;
         Adsr best;
         double bestError = -1.0;

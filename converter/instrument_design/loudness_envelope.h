@@ -29,6 +29,8 @@ namespace Converter::InstrumentDesign
     // measured, with an attack no slower than inSlowestAttack. Notes that last inNoteFrames
     // (0: not known) are fitted over that many frames only. A sample without a loop decays to
     // silence (sustain 0), unless its notes end before it does; the release is the fastest, as
-    // a MOD note ends at once.
-    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack, int inNoteFrames);
+    // a MOD note ends at once. With a gain (dB, 0 or below) the sample is fitted as that much
+    // quieter: the SID cannot lower a note's peak, but its envelope can fall below a level as
+    // soon as the quieter sample does.
+    Adsr FitEnvelope(const LoudnessEnvelope& inLoudness, int inSlowestAttack, int inNoteFrames, double inGain = 0.0);
 }

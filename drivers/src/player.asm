@@ -391,8 +391,6 @@ TrackRow
 .decoded
         lda TrackDuration,x
         sta TrackTickCounter,x
-        lda #0
-        sta EventStartsPitch
         lda #!FLAG_DECODED & $ff
         ldy EventInstrument,x
         cpy #INSTRUMENT_BYTE
@@ -423,14 +421,13 @@ TrackRow
         sta TrackPulseCount,x
         lda #GATE_ON
         sta TrackGateMask,x
-        sta EventStartsPitch
         sta TrackPitchIndex,x           ; GATE_ON has PITCH_CHANGED set: the pitch anew
         lda TrackFlags,x
         ora #FLAG_SOUNDING
         and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
         sta TrackFlags,x
         ldy TrackInstrument,x
-        beq .command
+        beq .commandAfterNote
         and #FLAG_PERSISTENT_ADSR
         bne .persistent
         lda InstrumentAD - INSTRUMENT_BYTE,y
@@ -451,7 +448,7 @@ TrackRow
         and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
         ora TrackFlags,x
         sta TrackFlags,x
-        bne .command                    ; always: FLAG_SOUNDING
+        bne .commandAfterNote           ; always: FLAG_SOUNDING
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
@@ -461,15 +458,19 @@ TrackRow
         +PitchChanged
         lda EventCommand,x
         cmp #COMMAND_BYTE
-        bcc .jump
+        bcc .command
         tay
         lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_PORTAMENTO
-        beq +
-.jump
-        inc EventStartsPitch
-+       jmp .command
-; The event's command applies last, by StartCommand right behind.
+        beq .command                    ; it glides from the pitch where it is
+; The event's command applies last: after a note that set the pitch to its note by
+; StartCommandAfterNote, else by StartCommand right behind.
+.commandAfterNote
+        lda EventCommand,x
+        cmp #COMMAND_BYTE
+        bcc +
+        jmp StartCommandAfterNote
++       rts
 .command
         lda EventCommand,x
         cmp #COMMAND_BYTE
@@ -481,15 +482,21 @@ TrackRow
 ; The event's command for track X. A continuous one replaces the running one unless it is the
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
 ; the base of the new effect. The others act once.
+; A = the command byte: the continuous types (0 to 3) go to CommandType0 and leave A as it
+; was; the others act at once.
+        !macro ContinuousCommandType {
+                tay
+                lda CommandType - COMMAND_BYTE,y
+                cmp #COMMAND_ARPEGGIO + 1
+                bcs StartCommandOnce
+                sta CommandType0
+                tya
+        }
 StartCommand
-        tay
-        lda CommandType - COMMAND_BYTE,y
-        cmp #COMMAND_ARPEGGIO + 1
-        bcs .once
-        sta CommandType0
-        tya
-        ldy EventStartsPitch
-        beq .fold
+        +ContinuousCommandType
+        jmp .fold
+StartCommandAfterNote
+        +ContinuousCommandType
         sta TrackCommand,x              ; the note has ended the running one; no offset yet
 .started
         lda CommandType0
@@ -529,7 +536,7 @@ StartCommand
         ora #FLAG_VIBRATO_READY
         sta TrackFlags,x
         jmp .started
-.once
+StartCommandOnce
         cmp #COMMAND_ADSR_PERSISTENT
         bne +
         lda CommandParam1 - COMMAND_BYTE,y
@@ -1134,35 +1141,35 @@ WriteSID
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
 ; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
 ; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events;
-; NextWorkTrack is left at the first track that the next update still has to do, $FF when none
-; (an update without work to come leaves any value there: the update before a work update
-; always sets it).
+; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
         ldx #TRACK_COUNT - 1
-        lda WorkUnits
-        cmp #EARLY_WORK_UNITS
-        bcs .stop                       ; no room left: the next update does all its work
         ldy RowTimer
         beq .row
         dey
         cpy HardRestartFrame
         bne .return
+        lda WorkUnits
+        cmp #EARLY_WORK_UNITS
+        bcs .stop                       ; no room left: the next update does all its work
         lda #<HardRestartLookAhead
         ldy #>HardRestartLookAhead
         bne +
 .row
+        lda WorkUnits
+        cmp #EARLY_WORK_UNITS
+        bcs .stop
         lda #<TrackRow
         ldy #>TrackRow
 +       sta .call + 1
         sty .call + 2
-.next
-        lda WorkUnits
-        cmp #EARLY_WORK_UNITS
-        bcs .stop
 .call
         jsr TrackRow                    ; or HardRestartLookAhead
         dex
-        bpl .next
+        bmi .stop
+        lda WorkUnits
+        cmp #EARLY_WORK_UNITS
+        bcc .call
 .stop
         stx NextWorkTrack
 .return

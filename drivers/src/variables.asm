@@ -78,7 +78,6 @@ NextWorkTrack           !byte 0         ; next track whose work of the next upda
 
 ; Scratch bytes of one update.
 WorkUnits               !byte 0         ; events started or decoded ahead in this update
-EventStartsPitch        !byte 0         ; not 0: the event set the pitch to its note
 SearchBudget            !byte 0
 CommandType0            !byte 0         ; type of the command being started
 StepHigh                !byte 0

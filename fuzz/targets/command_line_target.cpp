@@ -61,7 +61,7 @@ namespace
         std::istringstream stream(inLine);
         for (std::string word; stream >> word;)
         {
-            const bool is_option = (word[0] == '/' || word[0] == '-') && word != "--" && word.find('/', 1) == std::string::npos;
+            const bool is_option = (word[0] == '/' || word[0] == '-') && word != "--" && word.find('/', 1) == std::string::npos && !std::filesystem::exists(word);
             if (is_option)
                 words.push_back(word);
         }

@@ -164,6 +164,19 @@ namespace
         EXPECT_EQ(run.Errors().find("Tempo"), std::string::npos) << run.Errors();
     }
 
+    TEST(ModExtended, FirstSpeedOfTwoOnRowZeroIsTheRightmost)
+    {
+        // ProTracker reads a row's channels in order, so channel 2's F05 stands after channel 1's
+        // F03 (libopenmpt plays the module at speed 5 from row 0); the tempo table starts with it.
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
+        module.SetEffect(0, 0, 1, 0xf, 0x03).SetEffect(0, 0, 2, 0xf, 0x05);
+        const ModConversion run(module.Build(), { "/x" });
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        EXPECT_EQ(run.Table(7).m_Bytes.at(0), 0x04);
+        EXPECT_NE(run.Output().find("First MOD speed 5 command set as speed 4"), std::string::npos) << run.Output();
+        EXPECT_EQ(CommandRow(run, { TempoType, 0x00, 0x02 }), -1) << "the left speed loses";
+    }
+
     TEST(ModExtended, SwingPlacesATempoCommandOnEveryRow)
     {
         ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });

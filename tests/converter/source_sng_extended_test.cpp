@@ -127,6 +127,32 @@ namespace
         EXPECT_NE(plain.Errors().find("F00-F01 (Recall funk tempo)"), std::string::npos);
     }
 
+    TEST(SngExtended, ACommandTheConversionDropsDoesNotRepeatTheOneShotCommandOfTheRowBefore)
+    {
+        // Dxy (master volume) is dropped with its warning. GoatTracker 2's documentation: Exy
+        // alternates its two tempos on subsequent pattern steps, and 8xy sets the wave table
+        // pointer once; neither happens again on the next row because that row has a command
+        // of its own.
+        SngBuilder funk = LeadSong({ { Note(0x30), 1, 0xe, 0x01 }, { Note(0x32), 0, 0xd, 0x0f }, { Note(0x34) }, { Note(0x35) } });
+        funk.Speed({ { 0x03, 0x05 } });
+        const SngConversion funk_run(funk.Build(), Extended);
+        ASSERT_TRUE(funk_run.HasSongFile()) << funk_run.Errors();
+        EXPECT_EQ(NoteFrames(Play(funk_run, 20), { 0x30, 0x32, 0x34, 0x35 }), (std::vector<int>{ 0, 3, 8, 11 }));
+
+        // Tempo 6: 803 on the second row starts the pulse-then-triangle program at row 3, which
+        // stops on triangle; the third row's D0F leaves it there.
+        const SngBuilder wave = LeadSong({ { Note(0x30), 1, 0xf, 0x06 }, { Rest, 0, 0x8, 0x03 }, { Rest, 0, 0xd, 0x0f }, { Rest } },
+                                         { { 0x21, 0x00 }, { 0xff, 0x00 }, { 0x41, 0x00 }, { 0x11, 0x00 }, { 0xff, 0x00 } });
+        const SngConversion wave_run(wave.Build(), Extended);
+        ASSERT_TRUE(wave_run.HasSongFile()) << wave_run.Errors();
+        // Frames 0 to 21: the hard restart before the pattern comes round again is on 22 and 23.
+        const std::vector<int> controls = Controls(Play(wave_run, 22), 22);
+        std::vector<int> expected(6, 0x21 | GateOn);
+        expected.push_back(0x41 | GateOn);
+        expected.resize(22, 0x11 | GateOn);
+        EXPECT_EQ(controls, expected);
+    }
+
     TEST(SngExtended, TempoOfOneChannelKeepsItsWarning)
     {
         for (const unsigned char parameter : { 0x80, 0x84, 0xff })
@@ -152,12 +178,21 @@ namespace
         const std::vector<SngRow> changes = { { Note(0x30), 1, 0xf, 0x06 }, { Note(0x32), 0, 0xf, 0x08 }, { Note(0x34), 0, 0xf, 0x06 } };
         const std::vector<SngRow> same = { { Note(0x30), 1, 0xf, 0x06 }, { Note(0x32), 0, 0xf, 0x06 } };
         const std::vector<SngRow> funk = { { Note(0x30), 1, 0xe, 0x01 }, { Note(0x32) } };
+        const std::vector<SngRow> funk_recall = { { Note(0x30), 1, 0xf, 0x06 }, { Note(0x32), 0, 0xe, 0x01 }, { Note(0x34), 0, 0xf, 0x08 },
+                                                  { Note(0x35), 0, 0xf, 0x00 } };
+        const std::vector<SngRow> dropped = { { Note(0x30), 1, 0xf, 0x00 }, { Note(0x32), 0, 0xf, 0x06 }, { Note(0x34), 0, 0xf, 0x81 },
+                                              { Note(0x35), 0, 0xe, 0x00 } };
         const ReportCase cases[] = {
             { "two later tempos", changes, Plain, "NOTE: 2 later speed changes were dropped; /x keeps them.\n", "" },
             { "two later tempos, extended", changes, Extended, "", "  Tempo commands created:  2\n" },
             { "the same tempo again changes nothing", same, Plain, "", "" },
             { "the same tempo, extended", same, Extended, "", "  Tempo commands created:  1\n" },
             { "a funk tempo", funk, Plain, "NOTE: 1 later speed changes were dropped; /x keeps them.\n", "" },
+            { "a funk tempo and its recall", funk_recall, Plain, "NOTE: 3 later speed changes were dropped; /x keeps them.\n", "" },
+            // The note counts what /x keeps: not a tempo of one channel (F81), an E00, or a recall
+            // with no funk tempo before it.
+            { "tempo changes that /x drops too", dropped, Plain, "", "" },
+            { "tempo changes that /x drops too, extended", dropped, Extended, "", "  Tempo commands created:  1\n" },
         };
         for (const ReportCase& c : cases)
         {

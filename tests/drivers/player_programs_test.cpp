@@ -147,6 +147,25 @@ namespace DriverTest
         }
     }
 
+    // The driver's Filter table has 128 rows: a program that runs past the last row goes on at
+    // row 0, as the row counter of a table of that size wraps.
+    TEST(PlayerFilterProgram, RowsWrapAtTheEndOfTheTable)
+    {
+        TestSong song = SongWithInstrument(0x40, 127);
+        song.Row(Filter, 127, { 0x90, 0x10, 0x01 }).Row(Filter, 0, { 0xa0, 0x20, 0x02 }).Row(Filter, 1, { 0x7f, 0x00, 0x01 });
+        song.OnlyTrack(0).Sequence(0, { 0xa1, 0x8f, 0x30, 0x7f });
+        const Playback::PlaybackRun run = song.Play(4);
+        ASSERT_EQ(run.m_Frames.size(), 4u);
+        EXPECT_EQ(run.m_Frames[0].ModeVolume(), 0x1f);
+        EXPECT_EQ(run.m_Frames[0].ResonanceRouting(), 0x01);
+        for (std::size_t frame = 1; frame < 4; ++frame)
+        {
+            EXPECT_EQ(run.m_Frames[frame].ModeVolume(), 0x2f) << frame;
+            EXPECT_EQ(run.m_Frames[frame].ResonanceRouting(), 0x02) << frame;
+            EXPECT_EQ(run.m_Frames[frame].Cutoff(), 0x020 >> 1) << frame;
+        }
+    }
+
     TEST(PlayerFilterProgram, ModulationRunsOneFrameMoreThanItsCountAndJumps)
     {
         TestSong song = SongWithInstrument(0x40, 3);

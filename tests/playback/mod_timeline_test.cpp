@@ -113,7 +113,33 @@ namespace
                      [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 5, 2, 0xe, 0xe2).SetEffect(0, 6, 3, 0xf, 0x04).SetEffect(0, 8, 1, 0xe, 0x61); }, true },
         TimingCase { "loops of two channels, one inside the other",
                      [] { return ModBuilder::WithNoteOnEveryRow({ 0 }).SetEffect(0, 0, 1, 0xe, 0x60).SetEffect(0, 7, 1, 0xe, 0x61).SetEffect(0, 2, 2, 0xe, 0x60).SetEffect(0, 5, 2, 0xe, 0x61); }, true },
-        TimingCase { "song played round its loop to the start", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(1, 10, 2, 0xf, 0x04); }, true }));
+        TimingCase { "song played round its loop to the start", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(1, 10, 2, 0xf, 0x04); }, true },
+        // A delayed row that jumps or breaks moves on once more while it is delayed: playback
+        // goes on one row past the target, into the next position from row 63.
+        TimingCase { "pattern delay on a break row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xe, 0xe1).SetEffect(0, 10, 2, 0xd, 0x05); }, true },
+        TimingCase { "long pattern delay on a break row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 2, 0xd, 0x05).SetEffect(0, 10, 3, 0xe, 0xe3); }, true },
+        TimingCase { "pattern delay on a jump row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xe, 0xe2).SetEffect(0, 10, 2, 0xb, 0x02); }, true },
+        TimingCase { "pattern delay on a break to row 63",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 10, 1, 0xe, 0xe1).SetEffect(0, 10, 2, 0xd, 0x63); }, true },
+        // A loop that repeats comes before a break on its row; the break acts once the loop is done.
+        TimingCase { "loop end and break on one row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x62).SetEffect(0, 10, 2, 0xd, 0x05); }, true },
+        TimingCase { "break and loop end on one row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 4, 2, 0xe, 0x60).SetEffect(0, 10, 1, 0xd, 0x05).SetEffect(0, 10, 2, 0xe, 0x61); }, true },
+        TimingCase { "loop end and jump on one row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x61).SetEffect(0, 10, 3, 0xb, 0x02); }, true },
+        // A delayed row that loops goes on one row past the loop start.
+        TimingCase { "loop end on a delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x62).SetEffect(0, 10, 2, 0xe, 0xe1); }, true },
+        TimingCase { "single loop end on a delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x61).SetEffect(0, 10, 2, 0xe, 0xe1); }, true },
+        TimingCase { "two kept channels set speed on one row: the rightmost wins",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 6, 1, 0xf, 0x05).SetEffect(0, 6, 2, 0xf, 0x03); } },
+        TimingCase { "the left-out channel's speed wins over a kept channel's on its row",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 6, 1, 0xf, 0x03).SetEffect(0, 6, 3, 0xf, 0x05).SetEffect(1, 3, 2, 0xf, 0x02); } },
+        TimingCase { "jump with a break row on the left-out channel",
+                     [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 12, 3, 0xb, 0x02).SetEffect(2, 40, 3, 0xd, 0x20); }, true },
+        TimingCase { "loop end on a long delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x63).SetEffect(0, 10, 2, 0xe, 0xe2); }, true }));
 
     // The plain conversion keeps only the first speed: its rows drift from the source's after the
     // first change, which is what /x mends.

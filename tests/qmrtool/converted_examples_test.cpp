@@ -1,39 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/example_sources.h"
 #include "support/tool_song.h"
 
 namespace
 {
-    // GoatTracker 2's example songs, as the goattracker package installs them.
-    std::vector<std::string> GoatTrackerExamples()
-    {
-        const std::string directory = "/usr/share/doc/goattracker/examples";
-        std::vector<std::string> names;
-        DIR* listing = opendir(directory.c_str());
-        if (listing == nullptr)
-            return names;
-        while (const dirent* entry = readdir(listing))
-        {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".sng") == 0)
-                names.push_back(directory + "/" + name);
-        }
-        closedir(listing);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // Real songs, converted, through every verb that reads only the song: each succeeds and
     // writes its output. Songs the driver cannot hold are refused by the converter and left out.
     TEST(ConvertedExamples, EveryVerbPlaysGoatTrackerExampleSongs)
     {
-        const std::vector<std::string> examples = GoatTrackerExamples();
+        const std::vector<std::string> examples = TestSupport::FilesWithExtensions(TestSupport::GoatTrackerExamplesFolder, { ".sng" });
         if (examples.empty())
             GTEST_SKIP() << "the goattracker package is not installed";
         int played = 0;

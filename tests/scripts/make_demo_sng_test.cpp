@@ -2,6 +2,7 @@
 // documentation calls it an error when an instrument's wave, pulse or filter pointer or an 8xx,
 // 9xx or Axx command names a jump row ("FF xx"); table positions count from 1, 0 meaning none,
 // so a pointer past the table's last row names no row at all.
+#include "support/example_sources.h"
 #include "support/sng_sections.h"
 #include "support/temp_directory.h"
 #include "support/sng_builder.h"
@@ -9,14 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
-    namespace fs = std::filesystem;
     using Bytes = std::vector<unsigned char>;
 
     constexpr unsigned char Jump = 0xff;
@@ -103,21 +102,13 @@ namespace
 
     TEST(DemoSngPointers, GoatTrackerExampleSongsObeyTheSameRule)
     {
-        const fs::path examples = "/usr/share/doc/goattracker/examples";
-        if (!fs::is_directory(examples))
+        const std::vector<std::string> examples = TestSupport::FilesWithExtensions(TestSupport::GoatTrackerExamplesFolder, { ".sng" });
+        if (examples.empty())
             GTEST_SKIP() << "the goattracker package is not installed";
 
-        int checked = 0;
-        for (const auto& entry : fs::directory_iterator(examples))
-        {
-            if (entry.path().extension() != ".sng")
-                continue;
-            // sixpack.sng keeps an instrument that no pattern plays whose wave pointer names a
-            // jump row; the rule holds for every instrument that sounds.
-            EXPECT_EQ(PointerFaults(TestSupport::ReadWholeFile(entry.path().string()), Instruments::Played), std::vector<std::string>{})
-                << entry.path().filename();
-            ++checked;
-        }
-        EXPECT_GT(checked, 0);
+        // sixpack.sng keeps an instrument that no pattern plays whose wave pointer names a
+        // jump row; the rule holds for every instrument that sounds.
+        for (const std::string& example : examples)
+            EXPECT_EQ(PointerFaults(TestSupport::ReadWholeFile(example), Instruments::Played), std::vector<std::string>{}) << example;
     }
 }

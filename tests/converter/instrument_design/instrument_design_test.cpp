@@ -167,6 +167,35 @@ namespace Converter::InstrumentDesign
         EXPECT_GT(agreement.m_Correlation, 0.8);
     }
 
+    // The SID cannot lower a note's peak; a quieter one-shot instead gets an envelope that falls
+    // below each level as soon as the quieter sample does: the same 0.3 s decaying noise at
+    // volume 8 (-18 dB) decays faster, and follows the quieter sample better than the full
+    // volume's envelope would.
+    TEST(InstrumentDesign, AQuieterOneShotFadesSooner)
+    {
+        unsigned int state = 9;
+        const ModModule::Sample sample = MakeSample(static_cast<int>(0.3 * Rate),
+                                                    [&state](double inTime) { return std::exp(-10.0 * inTime) * Noise(state); });
+        const DesignedInstrument design = DesignInstrument(sample, Period);
+        ASSERT_EQ(design.m_Envelope.m_Sustain, 0);
+        const Adsr quiet = design.AtVolume(8);
+        EXPECT_LT(quiet.m_Decay, design.m_Envelope.m_Decay);
+        EXPECT_EQ(quiet.m_Sustain, 0);
+
+        const auto error = [&design](const Adsr& inEnvelope) {
+            const std::vector<double> levels = SidEnvelopeLevels(inEnvelope, static_cast<int>(design.m_Loudness.m_Decibels.size()));
+            double sum = 0.0;
+            for (std::size_t frame = 0; frame < levels.size(); ++frame)
+            {
+                const double difference = Decibels(levels[frame], 1.0) - std::max(FloorDecibels, design.m_Loudness.m_Decibels[frame] - 18.06);
+                sum += difference * difference;
+            }
+            return sum;
+        };
+        EXPECT_LT(error(quiet), error(design.m_Envelope));
+        EXPECT_EQ(design.AtVolume(64).m_Decay, design.m_Envelope.m_Decay);
+    }
+
     TEST(InstrumentDesign, AKickFallsInPitchThroughAbsoluteNotes)
     {
         // A sine falling from 160 Hz to 50 Hz over 0.3 s as it fades out.

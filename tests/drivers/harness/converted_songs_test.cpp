@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "playback/core_player.h"
+#include "support/example_sources.h"
 #include "support/playback/frame_compare.h"
 #include "playback/sidplayfp_player.h"
 #include "support/program_run.h"
@@ -20,29 +20,6 @@ namespace
 {
     constexpr std::size_t ThreeMinutesOfFrames = 9000;
     constexpr std::size_t CrossCheckFrames = 250;
-
-    // The song sources of the project's examples and of the GoatTracker 2 package's examples.
-    std::vector<std::string> SourceFiles()
-    {
-        std::vector<std::string> files;
-        for (const std::string& directory : {std::string(QMR_SOURCE_DIR "/examples"), std::string("/usr/share/doc/goattracker/examples")})
-        {
-            DIR* listing = opendir(directory.c_str());
-            if (listing == nullptr)
-                continue;
-            while (const dirent* entry = readdir(listing))
-            {
-                const std::string name = entry->d_name;
-                const std::size_t dot = name.rfind('.');
-                const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-                if (extension == ".mod" || extension == ".sng")
-                    files.push_back(directory + "/" + name);
-            }
-            closedir(listing);
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
 
     std::string TestName(const testing::TestParamInfo<std::string>& inInfo)
     {
@@ -115,5 +92,5 @@ namespace
         EXPECT_FALSE(difference) << difference->m_Description;
     }
 
-    INSTANTIATE_TEST_SUITE_P(Examples, ConvertedSong, testing::ValuesIn(SourceFiles()), TestName);
+    INSTANTIATE_TEST_SUITE_P(Examples, ConvertedSong, testing::ValuesIn(TestSupport::ExampleSources()), TestName);
 }
