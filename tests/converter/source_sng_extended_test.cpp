@@ -252,6 +252,42 @@ namespace
         }
     }
 
+    TEST(SngExtended, TheLongestDelayHoldsItsStepSixteenFramesAlsoBeforeAStop)
+    {
+        // GoatTracker 2's documentation: a delay is at most 16 frames ($0F and the frame the
+        // step acts on). Pulse, 15 frames held, +12; sawtooth, 15 frames held, +7; then the
+        // program stops (FF 00) and the voice stays on +7. Tempo 48: one row for all 40 frames.
+        const SngConversion run(LeadSong({ { Note(0x30), 1, 0xf, 0x30 } }, { { 0x41, 0x00 }, { 0x0f, 0x0c }, { 0x21, 0x00 }, { 0x0f, 0x07 }, { 0xff, 0x00 } }).Build(),
+                                Extended);
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        const Playback::PlaybackRun playback = Play(run, 40);
+        ASSERT_EQ(playback.m_Frames.size(), 40u);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            const int control = frame < 17 ? 0x41 : 0x21;
+            const int offset = frame < 16 ? 0 : frame == 16 ? 12 : frame < 33 ? 0 : 7;
+            EXPECT_EQ(playback.m_Frames[frame].Control(0), control | GateOn) << "frame " << frame;
+            EXPECT_EQ(playback.m_Frames[frame].Frequency(0), DriverTest::NoteFrequency(0x30 + offset)) << "frame " << frame;
+        }
+    }
+
+    TEST(SngExtended, DelaysThatWouldOverflowTheWaveTableKeepThePlainTable)
+    {
+        // 17 delays of 16 frames need 272 rows, more than the driver's 256: the table is
+        // written row for row, as without /x, with the delay warning.
+        SngBuilder::TableRows rows;
+        rows.reserve(19);
+        rows.insert(rows.end(), 17, { 0x0f, 0x80 });
+        rows.insert(rows.end(), { { 0x21, 0x00 }, { 0xff, 0x00 } });
+        const SngBuilder song = LeadSong({ { Note(0x30), 1 } }, rows);
+        const SngConversion extended(song.Build(), Extended);
+        const SngConversion plain(song.Build(), Plain);
+        ASSERT_TRUE(extended.HasSongFile()) << extended.Errors();
+        EXPECT_EQ(extended.Errors(), "WARNING: Delay values in the wave table are not supported and will be ignored.\n");
+        EXPECT_EQ(extended.Table(2).m_Bytes, plain.Table(2).m_Bytes);
+        EXPECT_EQ(extended.Table(0).m_Bytes, plain.Table(0).m_Bytes);
+    }
+
     TEST(SngExtended, PlainConversionPausesOneFramePerDelayRowAndKeepsTheVoiceSounding)
     {
         // Each delay row is a pause row of one frame: the chord's notes never play, but the
