@@ -15,17 +15,43 @@ namespace QMRTool
 
         std::string Share(std::size_t inAgreeing, std::size_t inCount)
         {
+            if (inCount == 0)
+                return "no note-ons";
             char text[96];
-            std::snprintf(text, sizeof(text), "%zu of %zu note-ons (%.1f%%)", inAgreeing, inCount, inCount == 0 ? 100.0 : 100.0 * inAgreeing / inCount);
+            std::snprintf(text, sizeof(text), "%zu of %zu note-ons (%.1f%%)", inAgreeing, inCount, 100.0 * inAgreeing / inCount);
             return text;
         }
 
-        // What a voice of the song plays in a frame: its note, or that its gate is off.
-        std::string SongPlays(const Playback::SidRegisters& inFrame, int inVoice)
+        bool GateOn(const std::vector<Playback::SidRegisters>& inFrames, std::size_t inFrame, int inVoice)
         {
-            if ((inFrame.Control(inVoice) & GateBit) == 0)
+            return (inFrames[inFrame].Control(inVoice) & GateBit) != 0;
+        }
+
+        bool OpensGate(const std::vector<Playback::SidRegisters>& inFrames, std::size_t inFrame, int inVoice)
+        {
+            return GateOn(inFrames, inFrame, inVoice) && (inFrame == 0 || !GateOn(inFrames, inFrame - 1, inVoice));
+        }
+
+        // What a voice of the song plays against a missed source note-on: the note of a gate-on
+        // within a frame of it, else the note it holds with the frame its gate opened (a note
+        // held from an earlier gate-on reads as the source's pitch but is no note-on of its
+        // own), else that its gate is off.
+        std::string SongPlays(const std::vector<Playback::SidRegisters>& inFrames, std::size_t inFrame, int inVoice)
+        {
+            const auto noteAt = [&](std::size_t inAt) { return NoteName(Playback::NearestNote(inFrames[inAt].Frequency(inVoice))); };
+            const auto openedAt = [&](std::size_t inAt) { return noteAt(inAt) + (inAt == inFrame ? "" : " (gate-on at frame " + std::to_string(inAt) + ")"); };
+            const std::size_t first = inFrame > 0 ? inFrame - 1 : 0;
+            for (std::size_t frame = first; frame <= inFrame + 1 && frame < inFrames.size(); ++frame)
+            {
+                if (OpensGate(inFrames, frame, inVoice))
+                    return openedAt(frame);
+            }
+            if (!GateOn(inFrames, inFrame, inVoice))
                 return "nothing (gate off)";
-            return NoteName(Playback::NearestNote(inFrame.Frequency(inVoice)));
+            std::size_t opened = inFrame;
+            while (!OpensGate(inFrames, opened, inVoice))
+                --opened;
+            return openedAt(opened);
         }
 
         std::string Report(const std::string& inSourcePath, const PlayedSong& inPlayed, const Playback::ModTimeline& inTimeline, const SourceMatch& inMatch)
@@ -70,7 +96,7 @@ namespace QMRTool
                 const Playback::ModTick& tick = inTimeline.GetTicks()[match.m_Source.m_Tick];
                 char line[160];
                 std::snprintf(line, sizeof(line), "  position %3d, row %2d, channel %d, frame %5zu: %s / %s\n", tick.m_Order, tick.m_Row, match.m_Source.m_Channel + 1,
-                              match.m_Source.m_Tick, NoteName(match.m_Note).c_str(), SongPlays(inPlayed.Trace().m_Frames[match.m_Source.m_Tick], match.m_Voice).c_str());
+                              match.m_Source.m_Tick, NoteName(match.m_Note).c_str(), SongPlays(inPlayed.Trace().m_Frames, match.m_Source.m_Tick, match.m_Voice).c_str());
                 text += line;
             }
             return text;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "converter/mod_module.h"
 #include "converter/source_mod.h"
+#include "converter/source_utils.h"
 #include "qmrtool/verb_arguments.h"
 #include "utils/file_utils.h"
 
@@ -55,6 +57,18 @@ namespace QMRTool
         if (!Utility::ReadFile(inPath, ModuleSizeLimit, buffer, size))
         {
             outError = size < 0 ? "\"" + inPath + "\" is larger than a MOD module can be." : "Could not read \"" + inPath + "\".";
+            return false;
+        }
+        // libopenmpt plays far more than the converter reads (XM, S3M, cut-off modules); only a
+        // whole four-channel module can be the source of a song.
+        if (Converter::SourceUtils::IdentifyData(buffer.get(), size) != Converter::SourceType::Mod)
+        {
+            outError = "\"" + inPath + "\" is not a 4-channel MOD module.";
+            return false;
+        }
+        if (!Converter::ModModule(buffer.get(), static_cast<std::size_t>(size), false).IsComplete())
+        {
+            outError = "\"" + inPath + "\" is a truncated or damaged MOD module.";
             return false;
         }
         const std::vector<unsigned char> module(buffer.get(), buffer.get() + size);

@@ -153,6 +153,38 @@ namespace
         EXPECT_EQ(controls, expected);
     }
 
+    struct OneShotCase
+    {
+        const char* m_Name;
+        unsigned char m_Command;
+        unsigned char m_Parameter;
+    };
+
+    TEST(SngExtended, VibratoRunsOnUnderAOneShotCommandAndStopsOnTheNextRowWithoutOne)
+    {
+        // GoatTracker 2's documentation: the one-shot commands 5xy-Fxy let the 1xy-4xy command
+        // before them go on underneath, and a row whose command is not 1xy-4xy ends it. Tempo 6:
+        // 401 on the first row, the one-shot on the second, no command on the third.
+        const OneShotCase cases[] = { { "5xy", 0x5, 0x08 }, { "Fxy", 0xf, 0x06 }, { "Dxy, dropped", 0xd, 0x0f } };
+        for (const OneShotCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_Name);
+            SngBuilder song = LeadSong({ { Note(0x30), 1, 0x4, 0x01 }, { Rest, 0, c.m_Command, c.m_Parameter }, { Rest }, { Rest } });
+            song.Speed({ { 0x02, 0x04 } });
+            const SngConversion run(song.Build(), Extended);
+            ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+            const Playback::PlaybackRun playback = Play(run, 18);
+            ASSERT_EQ(playback.m_Frames.size(), 18u);
+            const int note = DriverTest::NoteFrequency(0x30);
+            bool swings = false;
+            for (int frame = 6; frame < 12; ++frame)
+                swings = swings || playback.m_Frames[frame].Frequency(0) != note;
+            EXPECT_TRUE(swings) << "no vibrato under the one-shot command";
+            for (int frame = 12; frame < 18; ++frame)
+                EXPECT_EQ(playback.m_Frames[frame].Frequency(0), note) << "frame " << frame;
+        }
+    }
+
     TEST(SngExtended, TempoOfOneChannelKeepsItsWarning)
     {
         for (const unsigned char parameter : { 0x80, 0x84, 0xff })
@@ -250,6 +282,42 @@ namespace
             EXPECT_EQ(playback.m_Frames[33].Control(0), 0x41 | GateOn);
             EXPECT_EQ(playback.m_Frames[49].Control(0), 0x41 | GateOn);
         }
+    }
+
+    TEST(SngExtended, TheLongestDelayHoldsItsStepSixteenFramesAlsoBeforeAStop)
+    {
+        // GoatTracker 2's documentation: a delay is at most 16 frames ($0F and the frame the
+        // step acts on). Pulse, 15 frames held, +12; sawtooth, 15 frames held, +7; then the
+        // program stops (FF 00) and the voice stays on +7. Tempo 48: one row for all 40 frames.
+        const SngConversion run(LeadSong({ { Note(0x30), 1, 0xf, 0x30 } }, { { 0x41, 0x00 }, { 0x0f, 0x0c }, { 0x21, 0x00 }, { 0x0f, 0x07 }, { 0xff, 0x00 } }).Build(),
+                                Extended);
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        const Playback::PlaybackRun playback = Play(run, 40);
+        ASSERT_EQ(playback.m_Frames.size(), 40u);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            const int control = frame < 17 ? 0x41 : 0x21;
+            const int offset = frame < 16 ? 0 : frame == 16 ? 12 : frame < 33 ? 0 : 7;
+            EXPECT_EQ(playback.m_Frames[frame].Control(0), control | GateOn) << "frame " << frame;
+            EXPECT_EQ(playback.m_Frames[frame].Frequency(0), DriverTest::NoteFrequency(0x30 + offset)) << "frame " << frame;
+        }
+    }
+
+    TEST(SngExtended, DelaysThatWouldOverflowTheWaveTableKeepThePlainTable)
+    {
+        // 17 delays of 16 frames need 272 rows, more than the driver's 256: the table is
+        // written row for row, as without /x, with the delay warning.
+        SngBuilder::TableRows rows;
+        rows.reserve(19);
+        rows.insert(rows.end(), 17, { 0x0f, 0x80 });
+        rows.insert(rows.end(), { { 0x21, 0x00 }, { 0xff, 0x00 } });
+        const SngBuilder song = LeadSong({ { Note(0x30), 1 } }, rows);
+        const SngConversion extended(song.Build(), Extended);
+        const SngConversion plain(song.Build(), Plain);
+        ASSERT_TRUE(extended.HasSongFile()) << extended.Errors();
+        EXPECT_EQ(extended.Errors(), "WARNING: Delay values in the wave table are not supported and will be ignored.\n");
+        EXPECT_EQ(extended.Table(2).m_Bytes, plain.Table(2).m_Bytes);
+        EXPECT_EQ(extended.Table(0).m_Bytes, plain.Table(0).m_Bytes);
     }
 
     TEST(SngExtended, PlainConversionPausesOneFramePerDelayRowAndKeepsTheVoiceSounding)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,11 +100,37 @@ namespace
         EXPECT_NE(outcome.m_Output.find("  Channel 1: 9 of 32 note-ons (28.1%)\n"), std::string::npos) << outcome.m_Output;
     }
 
+    // One note, C-1, every two rows of channel 1 at speed 3, speed 4 from row 16; channel 2
+    // plays nothing. The plain conversion keeps speed 3, so the song's row 18 comes on frame 54
+    // where ProTracker's comes on tick 56 (16 * 3 + 2 * 4).
+    TEST(CompareVerb, MissesSayWhereTheSongOpenedItsGate)
+    {
+        TestSupport::ModBuilder module;
+        module.SetSampleName(1, "lead");
+        for (int row = 0; row < 64; row += 2)
+            module.SetNote(0, row, 0, 13, 1);
+        module.SetEffect(0, 0, 1, 0xF, 0x03).SetEffect(0, 16, 1, 0xF, 0x04);
+        const ToolSong song(module.Build(), "held.mod");
+        ASSERT_TRUE(song.IsConverted());
+
+        const TestSupport::ProgramOutcome outcome = song.Run({"compare", "held.mod", "song.qmr"});
+        ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+        EXPECT_NE(outcome.m_Output.find("  Channel 2: no note-ons\n"), std::string::npos) << outcome.m_Output;
+        const std::vector<std::string> misses = MissLines(outcome.m_Output);
+        ASSERT_FALSE(misses.empty()) << outcome.m_Output;
+        EXPECT_EQ(misses[0], "  position   0, row 18, channel 1, frame    56: C-1 / C-1 (gate-on at frame 54)") << outcome.m_Output;
+    }
+
     TEST(CompareVerb, SourceProblems)
     {
         const TestSupport::ToolSong& song = TestSupport::DemoModSong();
         song.Directory().WriteFile("notes.txt", std::string("not a module at all\n"));
         song.Directory().WriteFile("huge.mod", std::vector<unsigned char>(8 * 1024 * 1024 + 1, 0));
+        // The converter refuses both, so no song comes from them; libopenmpt plays a cut-off
+        // module (and whole XM modules) all the same.
+        song.Directory().WriteFile("tune.xm", std::string("Extended Module: tune") + std::string(400, '\0'));
+        const std::vector<unsigned char> demo = ToolSong::Example("demo.mod");
+        song.Directory().WriteFile("cut.mod", std::vector<unsigned char>(demo.begin(), demo.begin() + 1500));
         const struct
         {
             std::vector<std::string> m_Arguments;
@@ -111,7 +138,10 @@ namespace
             std::string m_Errors;
         } cases[] = {
             {{"compare", "missing.mod", "song.qmr"}, 1, "ERROR: Could not read \"missing.mod\".\n"},
-            {{"compare", "notes.txt", "song.qmr"}, 1, "ERROR: \"notes.txt\" is not a module that libopenmpt plays.\n"},
+            {{"compare", "notes.txt", "song.qmr"}, 1, "ERROR: \"notes.txt\" is not a 4-channel MOD module.\n"},
+            {{"compare", "tune.xm", "song.qmr"}, 1, "ERROR: \"tune.xm\" is not a 4-channel MOD module.\n"},
+            {{"compare", "cut.mod", "song.qmr"}, 1, "ERROR: \"cut.mod\" is a truncated or damaged MOD module.\n"},
+            {{"roll", "--source", "cut.mod", "song.qmr", "out.png"}, 1, "ERROR: \"cut.mod\" is a truncated or damaged MOD module.\n"},
             {{"compare", "huge.mod", "song.qmr"}, 1, "ERROR: \"huge.mod\" is larger than a MOD module can be.\n"},
             {{"compare", "demo.mod", "missing.qmr"}, 1, "ERROR: Could not read \"missing.qmr\".\n"},
             {{"compare", "--left-out", "5", "demo.mod", "song.qmr"}, 2, "QMRTool compare: --left-out takes a channel from 1 to 4\n"},
@@ -124,5 +154,7 @@ namespace
             EXPECT_EQ(outcome.m_ExitStatus, testCase.m_Status) << testCase.m_Errors;
             EXPECT_EQ(outcome.m_Errors.substr(0, outcome.m_Errors.find('\n') + 1), testCase.m_Errors);
         }
+        const std::vector<std::string> names = song.Directory().ListNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "out.png"), 0);
     }
 }
