@@ -21,6 +21,7 @@ namespace Converter
         constexpr unsigned char KeyOn = 0xbf;
         constexpr unsigned char HighestInstrument = 0x1f;
         constexpr unsigned char LastCommand = 0x0f;
+        constexpr unsigned char FirstOneShotCommand = 0x05;
 
         // Speed values from this one on divide the speed instead of giving it.
         constexpr unsigned char DividedSpeed = 0x80;
@@ -99,7 +100,7 @@ namespace Converter
             Event event;
             event.m_Note = ConvertNote(bytes[0]);
             event.m_Instrument = ConvertInstrument(bytes[1]);
-            ConvertCommand(command, bytes[3], event);
+            ConvertRowCommand(command, bytes[3], event);
             event.m_Command = m_EventCommand;
 
             eventBytes = { event.m_Instrument, event.m_Command, event.m_Note };
@@ -140,6 +141,16 @@ namespace Converter
 
         m_LastInstrument = instrument;
         return instrument;
+    }
+
+    void SngPatternConverter::ConvertRowCommand(unsigned char inCommand, unsigned char inParameter, Event& ioEvent)
+    {
+        // The commands from 5xy on act once, and the slide, portamento or vibrato before them
+        // goes on underneath: under /x the next row without a command still ends it.
+        const Effect running = m_Effect;
+        ConvertCommand(inCommand, inParameter, ioEvent);
+        if (m_Extended.m_On && inCommand >= FirstOneShotCommand)
+            m_Effect = running;
     }
 
     void SngPatternConverter::ConvertCommand(unsigned char inCommand, unsigned char inParameter, Event& ioEvent)

@@ -65,6 +65,7 @@ namespace Converter
 
         unsigned char ConvertNote(unsigned char inNote);
         unsigned char ConvertInstrument(unsigned char inInstrument);
+        void ConvertRowCommand(unsigned char inCommand, unsigned char inParameter, Event& ioEvent);
         void ConvertCommand(unsigned char inCommand, unsigned char inParameter, Event& ioEvent);
 
         void StopEffect(const Event& inEvent);

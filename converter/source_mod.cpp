@@ -247,29 +247,33 @@ namespace Converter
     int SourceMod::TempoTrack(const ModSongPath::PlayedRow& inRow, const std::vector<int>& inChannels, const std::vector<Events>& inEvents,
                               const std::vector<std::size_t>& inEventIndices) const
     {
+        // By preference: the channel whose speed command wins, when it is kept; a kept channel
+        // whose own speed command lost; any other track, the rightmost first. The first of them
+        // whose event has no command takes it; failing that the first one's command gives way.
         const int trackCount = static_cast<int>(inChannels.size());
-        // The channel whose speed command wins, when it is kept.
+        std::vector<int> tracks;
         for (int track = 0; track < trackCount; ++track)
         {
             if (inChannels[static_cast<std::size_t>(track)] - 1 == inRow.m_SpeedChannel)
-                return track;
+                tracks.push_back(track);
         }
-        // Otherwise a kept channel whose own speed command lost, then one whose event has no
-        // command, the rightmost first; failing both the rightmost track's command gives way.
         const int pattern = m_Module->GetOrderEntry(inRow.m_Position);
         for (int track = trackCount - 1; track >= 0; --track)
         {
             const ModModule::Cell& cell = m_Module->GetCell(pattern, inRow.m_Row, inChannels[static_cast<std::size_t>(track)] - 1);
             if (cell.m_Effect == 0xf && cell.m_Parameter != 0 && cell.m_Parameter <= FirstSpeedLimit)
-                return track;
+                tracks.push_back(track);
         }
         for (int track = trackCount - 1; track >= 0; --track)
+            tracks.push_back(track);
+
+        for (const int track : tracks)
         {
-            const std::size_t track_index = static_cast<std::size_t>(track);
-            if (inEvents[track_index][inEventIndices[track_index]][1] == EventValue::NoCommand)
+            const std::size_t index = static_cast<std::size_t>(track);
+            if (inEvents[index][inEventIndices[index]][1] == EventValue::NoCommand)
                 return track;
         }
-        return trackCount - 1;
+        return tracks.front();
     }
 
     int SourceMod::CountDroppedSpeedCommands() const
@@ -396,18 +400,7 @@ namespace Converter
                 inState.m_EffectRunning = true;
                 return;
             }
-            // An empty effect column ends whatever ran: a slide stops where it got to, the
-            // other effects return to the note.
-            inState.m_CommandInForce = EventValue::NoCommand;
-            inState.m_EventCommand = EventValue::NoCommand;
-            if (inState.m_EffectRunning && inCell.m_Note == 0)
-            {
-                const unsigned char stop = inState.m_SlidePlaced ? 0 : 1;
-                inState.m_EventCommand = stop;
-                inState.m_CommandInForce = stop;
-                inState.m_SlidePlaced = false;
-                inState.m_EffectRunning = false;
-            }
+            EndEffect(inState, inCell);
             return;
         case 0x1:
         case 0x2:
@@ -441,11 +434,26 @@ namespace Converter
             DropCommand(inState, DroppedEffectName(inCell.m_Effect));
             return;
         case 0xf:
-            ConvertSpeed(inState, parameter);
+            ConvertSpeed(inState, inCell);
             return;
         default:
             DropCommand(inState, DroppedEffectName(inCell.m_Effect));
             return;
+        }
+    }
+
+    void SourceMod::EndEffect(SequenceState& inState, const ModModule::Cell& inCell)
+    {
+        // A slide stops where it got to, the other effects return to the note.
+        inState.m_CommandInForce = EventValue::NoCommand;
+        inState.m_EventCommand = EventValue::NoCommand;
+        if (inState.m_EffectRunning && inCell.m_Note == 0)
+        {
+            const unsigned char stop = inState.m_SlidePlaced ? 0 : 1;
+            inState.m_EventCommand = stop;
+            inState.m_CommandInForce = stop;
+            inState.m_SlidePlaced = false;
+            inState.m_EffectRunning = false;
         }
     }
 
@@ -495,25 +503,27 @@ namespace Converter
         inState.m_EffectRunning = false;
     }
 
-    void SourceMod::ConvertSpeed(SequenceState& inState, unsigned char inParameter)
+    void SourceMod::ConvertSpeed(SequenceState& inState, const ModModule::Cell& inCell)
     {
-        // The extended conversion follows a stop and places the tempo commands row by row.
-        if (m_Extended && inParameter <= FirstSpeedLimit)
+        // The extended conversion follows a stop and places the tempo commands row by row; the
+        // speed stands in the effect column, so the channel's effect ends as on an empty one.
+        const unsigned char parameter = inCell.m_Parameter;
+        if (m_Extended && parameter <= FirstSpeedLimit)
         {
-            inState.m_EventCommand = EventValue::NoCommand;
+            EndEffect(inState, inCell);
             return;
         }
-        if (inParameter == 0)
+        if (parameter == 0)
         {
             Unsupported("F00 (Stop playback)");
             return;
         }
-        if (inParameter > FirstSpeedLimit)
+        if (parameter > FirstSpeedLimit)
         {
             DropCommand(inState, "F20-FFF (BPM tempo)");
             return;
         }
-        PlaceCommand(inState, { CommandType::Tempo, 0x00, static_cast<unsigned char>(inParameter - 1) });
+        PlaceCommand(inState, { CommandType::Tempo, 0x00, static_cast<unsigned char>(parameter - 1) });
         inState.m_EffectRunning = false;
     }
 

@@ -82,7 +82,9 @@ namespace Converter
         void ConvertSlide(SequenceState& inState, const ModModule::Cell& inCell);
         void ConvertVibrato(SequenceState& inState, unsigned char inParameter);
         void ConvertVolume(SequenceState& inState, unsigned char inParameter, unsigned char& inNote);
-        void ConvertSpeed(SequenceState& inState, unsigned char inParameter);
+        void ConvertSpeed(SequenceState& inState, const ModModule::Cell& inCell);
+        // An effect column without a running effect: whatever ran ends on this row.
+        static void EndEffect(SequenceState& inState, const ModModule::Cell& inCell);
         void DropCommand(SequenceState& inState, const std::string& inName);
         void PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow);
         // Looks at all four channels of a row: takes the first speed; true when it cuts the sequence.

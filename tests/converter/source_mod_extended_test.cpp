@@ -177,6 +177,21 @@ namespace
         EXPECT_EQ(CommandRow(run, { TempoType, 0x00, 0x02 }), -1) << "the left speed loses";
     }
 
+    TEST(ModExtended, SpeedEndsTheEffectOfTheRowBefore)
+    {
+        // An effect lasts only the rows that carry it: a speed command in its place ends a slide
+        // as an empty effect column does (command 0, the slide of speed 0). That event holds the
+        // stop, so the tempo command goes onto a kept track whose event has no command.
+        ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });
+        module.SetNote(0, 4, 1, 10, 1, 0x1, 0x10).SetEffect(0, 5, 1, 0xf, 0x03);
+        const ModConversion run(module.Build(), { "/x" });
+        ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+        const unsigned char tempo = Stored(CommandRow(run, { TempoType, 0x00, 0x02 }));
+        EXPECT_EQ(CommandOn(run, 1, 5), Stored(0));
+        EXPECT_TRUE(CommandOn(run, 0, 5) == tempo || CommandOn(run, 2, 5) == tempo) << int(CommandOn(run, 0, 5)) << " " << int(CommandOn(run, 2, 5));
+        EXPECT_EQ(CommandOn(run, 1, 6), None);
+    }
+
     TEST(ModExtended, SwingPlacesATempoCommandOnEveryRow)
     {
         ModBuilder module = ModBuilder::WithNoteOnEveryRow({ 0 });

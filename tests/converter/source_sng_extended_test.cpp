@@ -153,6 +153,38 @@ namespace
         EXPECT_EQ(controls, expected);
     }
 
+    struct OneShotCase
+    {
+        const char* m_Name;
+        unsigned char m_Command;
+        unsigned char m_Parameter;
+    };
+
+    TEST(SngExtended, VibratoRunsOnUnderAOneShotCommandAndStopsOnTheNextRowWithoutOne)
+    {
+        // GoatTracker 2's documentation: the one-shot commands 5xy-Fxy let the 1xy-4xy command
+        // before them go on underneath, and a row whose command is not 1xy-4xy ends it. Tempo 6:
+        // 401 on the first row, the one-shot on the second, no command on the third.
+        const OneShotCase cases[] = { { "5xy", 0x5, 0x08 }, { "Fxy", 0xf, 0x06 }, { "Dxy, dropped", 0xd, 0x0f } };
+        for (const OneShotCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_Name);
+            SngBuilder song = LeadSong({ { Note(0x30), 1, 0x4, 0x01 }, { Rest, 0, c.m_Command, c.m_Parameter }, { Rest }, { Rest } });
+            song.Speed({ { 0x02, 0x04 } });
+            const SngConversion run(song.Build(), Extended);
+            ASSERT_TRUE(run.HasSongFile()) << run.Errors();
+            const Playback::PlaybackRun playback = Play(run, 18);
+            ASSERT_EQ(playback.m_Frames.size(), 18u);
+            const int note = DriverTest::NoteFrequency(0x30);
+            bool swings = false;
+            for (int frame = 6; frame < 12; ++frame)
+                swings = swings || playback.m_Frames[frame].Frequency(0) != note;
+            EXPECT_TRUE(swings) << "no vibrato under the one-shot command";
+            for (int frame = 12; frame < 18; ++frame)
+                EXPECT_EQ(playback.m_Frames[frame].Frequency(0), note) << "frame " << frame;
+        }
+    }
+
     TEST(SngExtended, TempoOfOneChannelKeepsItsWarning)
     {
         for (const unsigned char parameter : { 0x80, 0x84, 0xff })
