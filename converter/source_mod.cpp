@@ -84,6 +84,7 @@ namespace Converter
         ReadModule();
         m_Instruments = std::make_unique<ModInstruments>(*m_Interface, *m_Module, m_Extended);
         m_ChannelSample = {};
+        m_InstrumentWritten = {};
         SetUpTables();
         PrintSetUp(inLeftOutChannel, inTranspose);
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
@@ -368,7 +369,11 @@ namespace Converter
         if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
         {
             instrument = cell.m_Sample;
-            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, m_Instruments->InstrumentRow(cell.m_Sample));
+            if (!m_InstrumentWritten[cell.m_Sample])
+            {
+                m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, m_Instruments->InstrumentRow(cell.m_Sample));
+                m_InstrumentWritten[cell.m_Sample] = true;
+            }
             inState.m_LastInstrument = cell.m_Sample;
         }
         else if (cell.m_Effect == 0x3 && note >= EventValue::FirstNote && note <= EventValue::LastNote)
@@ -563,16 +568,18 @@ namespace Converter
     {
         bool cut = false;
         const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
+        for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+            cut |= cells[channel].m_Effect == 0xb || cells[channel].m_Effect == 0xd;
+        if (m_FirstSpeedTaken || inPosition != 0 || inRow != 0)
+            return cut;
+
         for (int index = 0; index < ModModule::ChannelCount; ++index)
         {
             // The extended conversion plays the rightmost of a row's speeds, as ProTracker does.
             const int channel = m_Extended ? ModModule::ChannelCount - 1 - index : index;
             const ModModule::Cell& cell = cells[channel];
-            if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
-                cut = true;
-
             const unsigned char speed = cell.m_Parameter;
-            if (m_FirstSpeedTaken || cell.m_Effect != 0xf || speed == 0 || speed > FirstSpeedLimit || inPosition != 0 || inRow != 0)
+            if (m_FirstSpeedTaken || cell.m_Effect != 0xf || speed == 0 || speed > FirstSpeedLimit)
                 continue;
 
             m_FirstSpeedTaken = true;

@@ -102,6 +102,8 @@ namespace Converter
         // The sample last named on each channel, and the channel of the row being converted.
         std::array<int, ModModule::ChannelCount> m_ChannelSample = {};
         int m_RowChannel = 0;
+        // The samples whose instrument row is in the table: the row of a sample never changes.
+        std::array<bool, ModModule::SampleCount + 1> m_InstrumentWritten = {};
         CommandRoster m_Roster;
         bool m_Extended = false;
 
