@@ -160,7 +160,7 @@ namespace Converter
         return m_Designs[index].get();
     }
 
-    std::vector<unsigned char> ModInstruments::InstrumentRow(int inSample)
+    const std::vector<unsigned char>& ModInstruments::InstrumentRow(int inSample)
     {
         const Designed* designed = Design(inSample);
         return designed ? designed->m_Row : FixedRow;

@@ -30,7 +30,7 @@ namespace Converter
 
         // The six bytes of sample 1 to 31's instrument row; a designed sample's programs are
         // written into the tables the first time.
-        std::vector<unsigned char> InstrumentRow(int inSample);
+        const std::vector<unsigned char>& InstrumentRow(int inSample);
         // The ADSR command row for a volume (1 to 64) on a note of sample inSample (0: not known).
         // When the command table is nearly full, the nearest ADSR row already in it.
         std::vector<unsigned char> VolumeCommand(int inSample, int inVolume);

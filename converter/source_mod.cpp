@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "converter/qmr_interface.h"
 #include "utils/assertion.h"
@@ -37,11 +38,11 @@ namespace Converter
             }
         }
 
-        // A frequency speed of 30 per parameter step, as the two bytes of a 16-bit value.
-        std::vector<unsigned char> PitchSpeedRow(unsigned char inType, unsigned int inStep, bool inDownwards)
+        // A frequency speed of 30 per parameter step, as the high and low byte of a 16-bit value.
+        std::pair<unsigned char, unsigned char> PitchSpeed(unsigned int inStep, bool inDownwards)
         {
             const unsigned int speed = inDownwards ? 0x10000u - 30u * inStep : 30u * inStep;
-            return { inType, static_cast<unsigned char>((speed >> 8) & 0xff), static_cast<unsigned char>(speed & 0xff) };
+            return { static_cast<unsigned char>((speed >> 8) & 0xff), static_cast<unsigned char>(speed & 0xff) };
         }
     }
 
@@ -83,6 +84,7 @@ namespace Converter
         ReadModule();
         m_Instruments = std::make_unique<ModInstruments>(*m_Interface, *m_Module, m_Extended);
         m_ChannelSample = {};
+        m_InstrumentWritten = {};
         SetUpTables();
         PrintSetUp(inLeftOutChannel, inTranspose);
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
@@ -367,7 +369,11 @@ namespace Converter
         if (cell.m_Sample != 0 && cell.m_Sample != inState.m_LastInstrument)
         {
             instrument = cell.m_Sample;
-            m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, m_Instruments->InstrumentRow(cell.m_Sample));
+            if (!m_InstrumentWritten[cell.m_Sample])
+            {
+                m_Interface->EditTableRow(TableKind::Instruments, cell.m_Sample, m_Instruments->InstrumentRow(cell.m_Sample));
+                m_InstrumentWritten[cell.m_Sample] = true;
+            }
             inState.m_LastInstrument = cell.m_Sample;
         }
         else if (cell.m_Effect == 0x3 && note >= EventValue::FirstNote && note <= EventValue::LastNote)
@@ -394,9 +400,10 @@ namespace Converter
             if (parameter != 0)
             {
                 // Base note, the two offsets, and 0x70 to loop back to the cluster's first row.
-                const int arpeggio = m_Interface->AppendToTable(TableKind::Arp, std::vector<std::vector<unsigned char>>{
-                    { 0x00 }, { static_cast<unsigned char>(parameter >> 4) }, { static_cast<unsigned char>(parameter & 0x0f) }, { 0x70 } });
-                PlaceCommand(inState, { CommandType::Arpeggio, 0x00, static_cast<unsigned char>(arpeggio) });
+                m_ArpCluster[1][0] = static_cast<unsigned char>(parameter >> 4);
+                m_ArpCluster[2][0] = static_cast<unsigned char>(parameter & 0x0f);
+                const int arpeggio = m_Interface->AppendToTable(TableKind::Arp, m_ArpCluster);
+                PlaceCommand(inState, CommandType::Arpeggio, 0x00, static_cast<unsigned char>(arpeggio));
                 inState.m_EffectRunning = true;
                 return;
             }
@@ -410,7 +417,8 @@ namespace Converter
         {
             const unsigned char speed = parameter != 0 ? parameter : inState.m_EffectMemory;
             inState.m_EffectMemory = speed;
-            PlaceCommand(inState, PitchSpeedRow(CommandType::Portamento, speed, false));
+            const auto [high, low] = PitchSpeed(speed, false);
+            PlaceCommand(inState, CommandType::Portamento, high, low);
             inState.m_EffectRunning = true;
             return;
         }
@@ -461,7 +469,8 @@ namespace Converter
     {
         if (inCell.m_Parameter != 0)
         {
-            PlaceCommand(inState, PitchSpeedRow(CommandType::Slide, inCell.m_Parameter, inCell.m_Effect == 0x2));
+            const auto [high, low] = PitchSpeed(inCell.m_Parameter, inCell.m_Effect == 0x2);
+            PlaceCommand(inState, CommandType::Slide, high, low);
             inState.m_SlidePlaced = true;
             inState.m_EffectRunning = true;
             return;
@@ -481,7 +490,7 @@ namespace Converter
         const unsigned char speed = (inParameter >> 4) != 0 ? (inParameter >> 4) : (inState.m_EffectMemory >> 4);
         const unsigned char depth = (inParameter & 0x0f) != 0 ? (inParameter & 0x0f) : (inState.m_EffectMemory & 0x0f);
         inState.m_EffectMemory = static_cast<unsigned char>(16 * speed + depth);
-        PlaceCommand(inState, { CommandType::Vibrato, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth] });
+        PlaceCommand(inState, CommandType::Vibrato, static_cast<unsigned char>((speed >> 2) + 1), VibratoDepths[depth]);
         inState.m_EffectRunning = true;
     }
 
@@ -523,7 +532,7 @@ namespace Converter
             DropCommand(inState, "F20-FFF (BPM tempo)");
             return;
         }
-        PlaceCommand(inState, { CommandType::Tempo, 0x00, static_cast<unsigned char>(parameter - 1) });
+        PlaceCommand(inState, CommandType::Tempo, 0x00, static_cast<unsigned char>(parameter - 1));
         inState.m_EffectRunning = false;
     }
 
@@ -532,6 +541,14 @@ namespace Converter
         Unsupported(inName);
         inState.m_CommandInForce = EventValue::NoCommand;
         inState.m_EventCommand = EventValue::NoCommand;
+    }
+
+    void SourceMod::PlaceCommand(SequenceState& inState, unsigned char inType, unsigned char inHigh, unsigned char inLow)
+    {
+        m_CommandRow[0] = inType;
+        m_CommandRow[1] = inHigh;
+        m_CommandRow[2] = inLow;
+        PlaceCommand(inState, m_CommandRow);
     }
 
     void SourceMod::PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow)
@@ -551,16 +568,18 @@ namespace Converter
     {
         bool cut = false;
         const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
+        for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+            cut |= cells[channel].m_Effect == 0xb || cells[channel].m_Effect == 0xd;
+        if (m_FirstSpeedTaken || inPosition != 0 || inRow != 0)
+            return cut;
+
         for (int index = 0; index < ModModule::ChannelCount; ++index)
         {
             // The extended conversion plays the rightmost of a row's speeds, as ProTracker does.
             const int channel = m_Extended ? ModModule::ChannelCount - 1 - index : index;
             const ModModule::Cell& cell = cells[channel];
-            if (cell.m_Effect == 0xb || cell.m_Effect == 0xd)
-                cut = true;
-
             const unsigned char speed = cell.m_Parameter;
-            if (m_FirstSpeedTaken || cell.m_Effect != 0xf || speed == 0 || speed > FirstSpeedLimit || inPosition != 0 || inRow != 0)
+            if (m_FirstSpeedTaken || cell.m_Effect != 0xf || speed == 0 || speed > FirstSpeedLimit)
                 continue;
 
             m_FirstSpeedTaken = true;

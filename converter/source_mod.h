@@ -86,6 +86,7 @@ namespace Converter
         // An effect column without a running effect: whatever ran ends on this row.
         static void EndEffect(SequenceState& inState, const ModModule::Cell& inCell);
         void DropCommand(SequenceState& inState, const std::string& inName);
+        void PlaceCommand(SequenceState& inState, unsigned char inType, unsigned char inHigh, unsigned char inLow);
         void PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow);
         // Looks at all four channels of a row: takes the first speed; true when it cuts the sequence.
         bool ScanRow(int inPattern, int inPosition, int inRow);
@@ -101,6 +102,8 @@ namespace Converter
         // The sample last named on each channel, and the channel of the row being converted.
         std::array<int, ModModule::ChannelCount> m_ChannelSample = {};
         int m_RowChannel = 0;
+        // The samples whose instrument row is in the table: the row of a sample never changes.
+        std::array<bool, ModModule::SampleCount + 1> m_InstrumentWritten = {};
         CommandRoster m_Roster;
         bool m_Extended = false;
 
@@ -113,5 +116,9 @@ namespace Converter
         std::vector<std::pair<int, Events>> m_SharedSequences;
         // The command rows of the tempo commands placed.
         std::vector<int> m_TempoCommands;
+        // Rows handed to the tables, filled in place for each effect: a new vector each would
+        // cost an allocation per row.
+        std::vector<unsigned char> m_CommandRow = std::vector<unsigned char>(3);
+        std::vector<std::vector<unsigned char>> m_ArpCluster = { { 0x00 }, { 0x00 }, { 0x00 }, { 0x70 } };
     };
 }

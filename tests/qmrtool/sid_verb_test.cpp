@@ -86,3 +86,30 @@ namespace
         EXPECT_EQ(psid[0x77], 0x24);  // PAL, 8580 only
     }
 }
+
+namespace
+{
+    // A PSID header's texts are Latin-1 bytes, and SID players show them so; the command line
+    // brings UTF-8.
+    TEST(SidVerb, TextsAreWrittenInLatin1)
+    {
+        const struct
+        {
+            std::string m_Given;
+            std::string m_Stored;
+        } cases[] = {
+            {"Zo\xC3\xAB \xC3\x91" "and\xC3\xBA", "Zo\xEB \xD1" "and\xFA"},          // UTF-8 of Latin-1 letters: one byte each
+            {"5 \xE2\x82\xAC", "5 ?"},                                                  // beyond Latin-1: a question mark
+            {"caf\xE9", "caf\xE9"},                                                     // not UTF-8: kept as given
+            {std::string(31, 'a') + "\xC3\xA9\xC3\xA9", std::string(31, 'a') + "\xE9"},  // 32 letters, not 32 bytes
+        };
+        for (const auto& testCase : cases)
+        {
+            const TestSupport::ProgramOutcome outcome = DemoModSong().Run({"sid", "--author", testCase.m_Given, "song.qmr", "latin.sid"});
+            ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+            const std::vector<unsigned char> psid = TestSupport::ReadWholeFile(DemoModSong().Directory().PathOf("latin.sid"));
+            ASSERT_GT(psid.size(), 0x7Cu);
+            EXPECT_EQ(TextField(psid, 0x36), testCase.m_Stored) << testCase.m_Given;
+        }
+    }
+}
