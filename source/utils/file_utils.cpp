@@ -42,6 +42,9 @@ namespace Utility
         struct Destination
         {
             bool m_Exists;
+            // A pipe, a device or a socket: written into, as a file put in its place would
+            // replace it.
+            bool m_IsSpecial;
             // The permission bits a plain create-or-truncate of the destination would leave it with.
             mode_t m_Mode;
         };
@@ -50,10 +53,10 @@ namespace Utility
         {
             struct stat status = {};
             if (stat(inFileName.c_str(), &status) == 0)
-                return { true, static_cast<mode_t>(status.st_mode & 07777) };
+                return { true, !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode), static_cast<mode_t>(status.st_mode & 07777) };
             const mode_t mask = umask(0);
             umask(mask);
-            return { false, static_cast<mode_t>(0666 & ~mask) };
+            return { false, false, static_cast<mode_t>(0666 & ~mask) };
         }
 
         // A destination that is a symbolic link is replaced at the file it points to, as a
@@ -80,6 +83,19 @@ namespace Utility
                 inDataSize -= written;
             }
             return true;
+        }
+
+        bool WriteInto(const std::string& inFileName, const unsigned char* inData, long long inDataSize)
+        {
+            const int descriptor = open(inFileName.c_str(), O_WRONLY);
+            if (descriptor < 0)
+                return false;
+            const bool written = WriteAll(descriptor, inData, inDataSize);
+            const int reason = written ? 0 : errno;
+            if (close(descriptor) != 0 && reason == 0)
+                return false;
+            errno = reason;
+            return written;
         }
     }
 
@@ -112,6 +128,9 @@ namespace Utility
         QMR_ASSERT(inData != nullptr || inDataSize == 0);
 
         const std::string destination = ResolvedDestination(inFileName);
+        const Destination existing = LookUpDestination(destination);
+        if (existing.m_IsSpecial)
+            return WriteInto(destination, static_cast<const unsigned char*>(inData), inDataSize);
         // The temporary file lies in the destination's directory, so that renaming it is atomic,
         // and has a short name of its own, so that a long destination name still fits.
         const std::filesystem::path directory = std::filesystem::path(destination).parent_path();
@@ -119,7 +138,6 @@ namespace Utility
         std::vector<char> temporaryName(pattern.begin(), pattern.end());
         temporaryName.push_back('\0');
 
-        const Destination existing = LookUpDestination(destination);
         const int descriptor = mkstemp(temporaryName.data());
         if (descriptor < 0)
             return false;

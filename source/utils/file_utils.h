@@ -15,9 +15,9 @@ namespace Utility
     // false with the size set to 0.
     bool ReadFile(const std::string& inFileName, int inSizeLimit, std::unique_ptr<unsigned char[]>& outBuffer, long long& outSize);
 
-    // Writes the bytes to a temporary file beside the destination and renames it into place.
-    // False when any step fails, with errno telling why; the destination is then untouched and
-    // no temporary file remains.
+    // Writes the bytes to a temporary file beside the destination and renames it into place; a
+    // destination that is a pipe or a device is written into. False when any step fails, with
+    // errno telling why; the destination is then untouched and no temporary file remains.
     bool WriteFile(const std::string& inFileName, const void* inData, long long inDataSize);
 
     // Writes the file image as a PRG file, as safely as the byte buffer above.

@@ -130,7 +130,10 @@ namespace
                      [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 4, 2, 0xe, 0x60).SetEffect(0, 10, 1, 0xd, 0x05).SetEffect(0, 10, 2, 0xe, 0x61); }, true },
         TimingCase { "loop end and jump on one row",
                      [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1, 2 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x61).SetEffect(0, 10, 3, 0xb, 0x02); }, true },
-        // A delayed row that loops goes on one row past the loop start.
+        // A delayed row that loops goes on one row past the loop start. This is libopenmpt's
+        // answer for these modules, whose notes reach below the Amiga period range; for a module
+        // whose notes all lie inside it libopenmpt runs the loop command again on each repeat of
+        // the row, which the conversion does not follow.
         TimingCase { "loop end on a delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x62).SetEffect(0, 10, 2, 0xe, 0xe1); }, true },
         TimingCase { "single loop end on a delayed row", [] { return ModBuilder::WithNoteOnEveryRow({ 0, 1 }).SetEffect(0, 4, 1, 0xe, 0x60).SetEffect(0, 10, 1, 0xe, 0x61).SetEffect(0, 10, 2, 0xe, 0xe1); }, true },
         TimingCase { "two kept channels set speed on one row: the rightmost wins",

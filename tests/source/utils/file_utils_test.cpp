@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +158,30 @@ namespace
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(TestSupport::ReadWholeFile(target), content);
         EXPECT_EQ(directory.ListNames(), (std::vector<std::string> { "link.qmr", "songs" }));
+    }
+
+    // A destination that is no regular file (a pipe, a device such as /dev/null) is written
+    // into: renaming a file over it would put a plain file in the place of the pipe or device.
+    TEST(WriteFile, PipeIsWrittenIntoAndStaysAPipe)
+    {
+        TestSupport::TempDirectory directory;
+        const std::string pipe = directory.PathOf("out.wav");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        // A reader that does not wait, so that the write finds one and nothing blocks.
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const Bytes content = PatternBytes(300);
+
+        EXPECT_TRUE(Utility::WriteFile(pipe, content.data(), 300));
+        Bytes received(400);
+        const ssize_t count = read(reader, received.data(), received.size());
+        close(reader);
+        received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+        EXPECT_EQ(received, content);
+        struct stat status = {};
+        ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        EXPECT_EQ(directory.ListNames(), (std::vector<std::string> { "out.wav" }));
     }
 
     TEST(WriteFile, NameOfTheLongestLengthIsWritten)
