@@ -69,7 +69,7 @@ namespace QMRTool
             const ExitStatus written = WriteOutput(songPath, outputPath, png);
             if (written != ExitStatus::Success)
                 return written;
-            std::cout << "Wrote \"" << outputPath << "\": " << image.GetWidth() << " x " << image.GetHeight() << " pixels, " << played->FrameCount()
+            WrittenReport(outputPath) << "Wrote \"" << outputPath << "\": " << image.GetWidth() << " x " << image.GetHeight() << " pixels, " << played->FrameCount()
                       << " frames, " << roll.GetLayout().m_PixelsPerFrame
                       << (roll.GetLayout().m_PixelsPerFrame == 1 ? " pixel" : " pixels") << " a frame.\n" << std::flush;
             return ExitStatus::Success;

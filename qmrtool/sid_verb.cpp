@@ -69,7 +69,7 @@ namespace QMRTool
             char addresses[64];
             std::snprintf(addresses, sizeof(addresses), "load $%04X, init $%04X, play $%04X", song.GetImage().m_LoadAddress,
                           entryPoints.m_InitAddress, entryPoints.m_UpdateAddress);
-            std::cout << "Wrote \"" << outputPath << "\": PSID v2, PAL, " << addresses << ".\n" << std::flush;
+            WrittenReport(outputPath) << "Wrote \"" << outputPath << "\": PSID v2, PAL, " << addresses << ".\n" << std::flush;
             return ExitStatus::Success;
         }
     }

@@ -2,6 +2,9 @@
 
 #include <iostream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "utils/file_utils.h"
 
 namespace QMRTool
@@ -40,5 +43,14 @@ namespace QMRTool
         if (!Utility::WriteFile(inOutputPath, inBytes.data(), static_cast<long long>(inBytes.size())))
             return Fail("Could not write \"" + inOutputPath + "\".");
         return ExitStatus::Success;
+    }
+
+    std::ostream& WrittenReport(const std::string& inOutputPath)
+    {
+        struct stat output = {};
+        struct stat standardOutput = {};
+        const bool toStandardOutput = stat(inOutputPath.c_str(), &output) == 0 && fstat(STDOUT_FILENO, &standardOutput) == 0
+                                      && output.st_dev == standardOutput.st_dev && output.st_ino == standardOutput.st_ino;
+        return toStandardOutput ? std::cerr : std::cout;
     }
 }

@@ -3,6 +3,7 @@
 // What every verb of the tool shares: its entry point, the way it reports a failure or a
 // usage problem, and its help text.
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ namespace QMRTool
     // Writes the bytes through a temporary file renamed into place; refuses to overwrite the
     // song file itself. Failure after printing its "ERROR:" line.
     ExitStatus WriteOutput(const std::string& inSongPath, const std::string& inOutputPath, const std::vector<std::uint8_t>& inBytes);
+    // Where the line telling what was written goes: standard output, or standard error when the
+    // output itself went to standard output ("/dev/stdout" piped into a player).
+    std::ostream& WrittenReport(const std::string& inOutputPath);
 
     extern const Verb InfoVerb;
     extern const Verb SidVerb;

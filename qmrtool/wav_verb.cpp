@@ -102,7 +102,7 @@ namespace QMRTool
             const ExitStatus written = WriteOutput(songPath, outputPath, MakeWav(samples, settings.m_SampleRate));
             if (written != ExitStatus::Success)
                 return written;
-            std::cout << "Wrote \"" << outputPath << "\": " << sampleCount << " samples at " << settings.m_SampleRate << " Hz, mono, 16 bits ("
+            WrittenReport(outputPath) << "Wrote \"" << outputPath << "\": " << sampleCount << " samples at " << settings.m_SampleRate << " Hz, mono, 16 bits ("
                       << FormatMinutesSeconds(static_cast<double>(sampleCount) / settings.m_SampleRate) << ").\n" << std::flush;
             return ExitStatus::Success;
         }
