@@ -1,7 +1,9 @@
 #include "converter/instrument_design/loudness_envelope.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 namespace Converter::InstrumentDesign
@@ -13,13 +15,50 @@ namespace Converter::InstrumentDesign
         constexpr int FramesAfterEnd = 10;
         constexpr double SoundingDecibels = -30.0;
 
-        double SquaredError(const std::vector<double>& inLevels, const std::vector<double>& inDecibels)
+        // The loudness in dB of every attack/decay/sustain candidate (release 0), over the
+        // longest fit or more. A curve depends on the candidate alone and each frame only on
+        // the frames before it, so a shorter fit takes a prefix. Curves are worked out at their
+        // first use and kept for the rest of the run; the lock lets fits on several threads
+        // share them.
+        class CandidateCurves
+        {
+        public:
+            const std::vector<double>& Decibels(const Adsr& inAdsr, int inFrameCount)
+            {
+                std::vector<double>& curve = m_Curves[static_cast<std::size_t>((inAdsr.m_Attack * 16 + inAdsr.m_Decay) * 16 + inAdsr.m_Sustain)];
+                if (curve.size() < static_cast<std::size_t>(inFrameCount))
+                {
+                    curve = SidEnvelopeLevels(inAdsr, std::max(inFrameCount, LongestFit));
+                    for (double& level : curve)
+                        level = InstrumentDesign::Decibels(level, 1.0);
+                }
+                return curve;
+            }
+
+            std::mutex m_Lock;
+
+        private:
+            std::array<std::vector<double>, 16 * 16 * 16> m_Curves;
+        };
+
+        CandidateCurves& SharedCurves()
+        {
+            static CandidateCurves curves;
+            return curves;
+        }
+
+        // The squared difference of the two curves over inDecibels' frames; stops early, with
+        // a result of at least inBound, once the sum has reached inBound (a negative bound
+        // never stops it). The terms are not negative, so the sum never falls again.
+        double SquaredError(const std::vector<double>& inCurve, const std::vector<double>& inDecibels, double inBound)
         {
             double error = 0.0;
             for (std::size_t frame = 0; frame < inDecibels.size(); ++frame)
             {
-                const double difference = Decibels(inLevels[frame], 1.0) - inDecibels[frame];
+                const double difference = inCurve[frame] - inDecibels[frame];
                 error += difference * difference;
+                if (inBound >= 0.0 && error >= inBound)
+                    break;
             }
             return error;
         }
@@ -70,6 +109,8 @@ namespace Converter::InstrumentDesign
         for (int frame = 0; frame < frames; ++frame)
             decibels.push_back(std::max(FloorDecibels, inLoudness.m_Decibels[static_cast<std::size_t>(frame)] + inGain));
         const int highestSustain = inLoudness.m_Loops || cutByNotes ? 15 : 0;
+        CandidateCurves& curves = SharedCurves();
+        const std::lock_guard<std::mutex> hold(curves.m_Lock);
         Adsr best;
         double bestError = -1.0;
         for (int attack = 0; attack <= inSlowestAttack; ++attack)
@@ -79,7 +120,7 @@ namespace Converter::InstrumentDesign
                 for (int sustain = 0; sustain <= highestSustain; ++sustain)
                 {
                     const Adsr candidate{ attack, decay, sustain, 0 };
-                    const double error = SquaredError(SidEnvelopeLevels(candidate, frames), decibels);
+                    const double error = SquaredError(curves.Decibels(candidate, frames), decibels, bestError);
                     if (bestError < 0.0 || error < bestError)
                     {
                         best = candidate;
