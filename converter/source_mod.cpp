@@ -1,6 +1,7 @@
 #include "converter/source_mod.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -85,6 +86,8 @@ namespace Converter
         m_Instruments = std::make_unique<ModInstruments>(*m_Interface, *m_Module, m_Extended);
         m_ChannelSample = {};
         m_InstrumentWritten = {};
+        m_CommandRows.clear();
+        m_ArpClusters.fill(-1);
         SetUpTables();
         PrintSetUp(inLeftOutChannel, inTranspose);
         for (int sample = 1; sample <= ModModule::SampleCount; ++sample)
@@ -400,9 +403,13 @@ namespace Converter
             if (parameter != 0)
             {
                 // Base note, the two offsets, and 0x70 to loop back to the cluster's first row.
-                m_ArpCluster[1][0] = static_cast<unsigned char>(parameter >> 4);
-                m_ArpCluster[2][0] = static_cast<unsigned char>(parameter & 0x0f);
-                const int arpeggio = m_Interface->AppendToTable(TableKind::Arp, m_ArpCluster);
+                int& arpeggio = m_ArpClusters[parameter];
+                if (arpeggio < 0)
+                {
+                    m_ArpCluster[1][0] = static_cast<unsigned char>(parameter >> 4);
+                    m_ArpCluster[2][0] = static_cast<unsigned char>(parameter & 0x0f);
+                    arpeggio = m_Interface->AppendToTable(TableKind::Arp, m_ArpCluster);
+                }
                 PlaceCommand(inState, CommandType::Arpeggio, 0x00, static_cast<unsigned char>(arpeggio));
                 inState.m_EffectRunning = true;
                 return;
@@ -553,8 +560,7 @@ namespace Converter
 
     void SourceMod::PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow)
     {
-        // A refused row (-1) comes back as 0xff and gives the event no command.
-        const unsigned char command = static_cast<unsigned char>(m_Interface->AppendToTable(TableKind::Commands, inRow));
+        const unsigned char command = CommandRowIndex(inRow);
         if (command == 0xff || command == inState.m_CommandInForce)
         {
             inState.m_EventCommand = EventValue::NoCommand;
@@ -562,6 +568,24 @@ namespace Converter
         }
         inState.m_EventCommand = command;
         inState.m_CommandInForce = command;
+    }
+
+    unsigned char SourceMod::CommandRowIndex(const std::vector<unsigned char>& inRow)
+    {
+        // A refused row (-1) comes back as 0xff. A blank row does not count as used, so the next
+        // row appended would take its place: it is never remembered.
+        const auto append = [&]() { return static_cast<unsigned char>(m_Interface->AppendToTable(TableKind::Commands, inRow)); };
+        if (inRow.size() != 3)
+            return append();
+        const std::uint32_t key = static_cast<std::uint32_t>(inRow[0] << 16 | inRow[1] << 8 | inRow[2]);
+        if (key == 0)
+            return append();
+        const auto known = m_CommandRows.find(key);
+        if (known != m_CommandRows.end())
+            return known->second;
+        const unsigned char command = append();
+        m_CommandRows.emplace(key, command);
+        return command;
     }
 
     bool SourceMod::ScanRow(int inPattern, int inPosition, int inRow)

@@ -4,8 +4,10 @@
 // three kept channels become the tracks, every order position one sequence per track.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "converter/command_roster.h"
@@ -88,6 +90,8 @@ namespace Converter
         void DropCommand(SequenceState& inState, const std::string& inName);
         void PlaceCommand(SequenceState& inState, unsigned char inType, unsigned char inHigh, unsigned char inLow);
         void PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow);
+        // The row's index in the command table, appended if it is not there yet.
+        unsigned char CommandRowIndex(const std::vector<unsigned char>& inRow);
         // Looks at all four channels of a row: takes the first speed; true when it cuts the sequence.
         bool ScanRow(int inPattern, int inPosition, int inRow);
         int CompleteSequence(const Events& inEvents);
@@ -120,5 +124,11 @@ namespace Converter
         // cost an allocation per row.
         std::vector<unsigned char> m_CommandRow = std::vector<unsigned char>(3);
         std::vector<std::vector<unsigned char>> m_ArpCluster = { { 0x00 }, { 0x00 }, { 0x00 }, { 0x70 } };
+        // Where the command rows and arpeggio clusters placed so far went (a cluster by its
+        // parameter, -1: not placed yet), so that each is searched for in its table once. The
+        // tracks only append to these tables, and no match can run from the old rows into new
+        // ones (a cluster's only 0x70 row is its last), so a row's first place stays its first.
+        std::unordered_map<std::uint32_t, unsigned char> m_CommandRows;
+        std::array<int, 256> m_ArpClusters = {};
     };
 }
