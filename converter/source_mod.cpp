@@ -113,6 +113,15 @@ namespace Converter
             std::cerr << "\nERROR: The source file is truncated or damaged." << std::endl;
             Utility::EndFailedRun();
         }
+
+        // Every track reads each row's cut: found once here, not once per channel.
+        m_RowCuts.assign(static_cast<std::size_t>(m_Module->GetPatternCount() * ModModule::RowCount), 0);
+        for (std::size_t index = 0; index < m_RowCuts.size(); ++index)
+        {
+            const ModModule::Cell* cells = m_Module->GetRow(static_cast<int>(index) / ModModule::RowCount, static_cast<int>(index) % ModModule::RowCount);
+            for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+                m_RowCuts[index] |= cells[channel].m_Effect == 0xb || cells[channel].m_Effect == 0xd;
+        }
     }
 
     void SourceMod::SetUpTables()
@@ -293,11 +302,11 @@ namespace Converter
             bool cut = false;
             for (int row = 0; row < ModModule::RowCount && !cut; ++row)
             {
+                cut = RowCuts(pattern, row);
                 int rowSpeed = 0;
                 for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
                 {
                     const ModModule::Cell& cell = m_Module->GetCell(pattern, row, channel);
-                    cut = cut || cell.m_Effect == 0xb || cell.m_Effect == 0xd;
                     if (cell.m_Effect != 0xf || cell.m_Parameter == 0 || cell.m_Parameter > FirstSpeedLimit)
                         continue;
                     ++count;
@@ -590,12 +599,11 @@ namespace Converter
 
     bool SourceMod::ScanRow(int inPattern, int inPosition, int inRow)
     {
-        bool cut = false;
-        const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
-        for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
-            cut |= cells[channel].m_Effect == 0xb || cells[channel].m_Effect == 0xd;
+        const bool cut = RowCuts(inPattern, inRow);
         if (m_FirstSpeedTaken || inPosition != 0 || inRow != 0)
             return cut;
+
+        const ModModule::Cell* cells = m_Module->GetRow(inPattern, inRow);
 
         for (int index = 0; index < ModModule::ChannelCount; ++index)
         {

@@ -95,6 +95,8 @@ namespace Converter
         // Looks at all four channels of a row: takes the first speed; true when it cuts the sequence.
         bool ScanRow(int inPattern, int inPosition, int inRow);
         int CompleteSequence(const Events& inEvents);
+        // True when a channel of the row breaks or jumps (Bxx, Dxx).
+        bool RowCuts(int inPattern, int inRow) const { return m_RowCuts[static_cast<std::size_t>(inPattern * ModModule::RowCount + inRow)] != 0; }
 
         QMR::Interface* m_Interface;
         Misc* m_Misc;
@@ -103,6 +105,8 @@ namespace Converter
 
         std::unique_ptr<ModModule> m_Module;
         std::unique_ptr<ModInstruments> m_Instruments;
+        // By pattern and row: RowCuts.
+        std::vector<unsigned char> m_RowCuts;
         // The sample last named on each channel, and the channel of the row being converted.
         std::array<int, ModModule::ChannelCount> m_ChannelSample = {};
         int m_RowChannel = 0;

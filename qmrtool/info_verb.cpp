@@ -149,7 +149,7 @@ namespace QMRTool
             for (int track = 0; track < song.GetTrackCount(); ++track)
             {
                 const SongOrderList& list = song.GetOrderList(track);
-                line("  Track " + std::to_string(track + 1) + ": " + std::to_string(list.m_Entries.size()) + " entries, "
+                line("  Track " + std::to_string(track + 1) + ": " + std::to_string(list.m_Entries.size()) + (list.m_Entries.size() == 1 ? " entry, " : " entries, ")
                      + (list.m_Loops ? "loops to entry " + std::to_string(list.m_LoopEntry) : std::string("stops at its end")));
             }
             return text;

@@ -110,6 +110,19 @@ namespace
             EXPECT_NE(outcome.m_Output.find(expected), std::string::npos) << expected << " in:\n" << outcome.m_Output;
     }
 
+    // A module of one pattern at one position: each track's order list holds one entry.
+    TEST(InfoVerb, AnOrderListOfOneEntryReadsSo)
+    {
+        TestSupport::ModBuilder module;
+        module.SetSampleName(1, "lead").SetNote(0, 0, 0, 25, 1);
+        const TestSupport::ToolSong song(module.Build(), "song.mod");
+        ASSERT_TRUE(song.IsConverted());
+
+        const TestSupport::ProgramOutcome outcome = song.Run({"info", "song.qmr"});
+        ASSERT_EQ(outcome.m_ExitStatus, 0) << outcome.m_Errors;
+        EXPECT_NE(outcome.m_Output.find("  Track 1: 1 entry, loops to entry 0\n"), std::string::npos) << outcome.m_Output;
+    }
+
     // A sample name with a terminal control sequence: the text report shows it as dots, the
     // JSON keeps every byte as an escape.
     TEST(InfoVerb, ControlBytesOfNamesDoNotReachTheTerminal)
