@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#include <utility>
 
 namespace Converter::InstrumentDesign
 {
@@ -25,19 +26,36 @@ namespace Converter::InstrumentDesign
         public:
             const std::vector<double>& Decibels(const Adsr& inAdsr, int inFrameCount)
             {
-                std::vector<double>& curve = m_Curves[static_cast<std::size_t>((inAdsr.m_Attack * 16 + inAdsr.m_Decay) * 16 + inAdsr.m_Sustain)];
-                if (curve.size() < static_cast<std::size_t>(inFrameCount))
+                const std::size_t first = static_cast<std::size_t>((inAdsr.m_Attack * 16 + inAdsr.m_Decay) * 16);
+                if (m_Curves[first + static_cast<std::size_t>(inAdsr.m_Sustain)].size() < static_cast<std::size_t>(inFrameCount))
                 {
-                    curve = SidEnvelopeLevels(inAdsr, std::max(inFrameCount, LongestFit));
-                    for (double& level : curve)
-                        level = InstrumentDesign::Decibels(level, 1.0);
+                    std::array<std::vector<double>, 16> levels = SidEnvelopeLevelsPerSustain(inAdsr.m_Attack, inAdsr.m_Decay, std::max(inFrameCount, LongestFit));
+                    for (std::size_t sustain = 0; sustain < levels.size(); ++sustain)
+                        m_Curves[first + sustain] = InDecibels(std::move(levels[sustain]));
                 }
-                return curve;
+                return m_Curves[first + static_cast<std::size_t>(inAdsr.m_Sustain)];
             }
 
             std::mutex m_Lock;
 
         private:
+            // Envelope levels come in runs of one value (a held or slowly moving level).
+            static std::vector<double> InDecibels(std::vector<double> inLevels)
+            {
+                double level = -1.0;
+                double decibels = 0.0;
+                for (double& value : inLevels)
+                {
+                    if (value != level)
+                    {
+                        level = value;
+                        decibels = InstrumentDesign::Decibels(level, 1.0);
+                    }
+                    value = decibels;
+                }
+                return inLevels;
+            }
+
             std::array<std::vector<double>, 16 * 16 * 16> m_Curves;
         };
 

@@ -1,5 +1,6 @@
 #include "converter/instrument_design/sid_envelope.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Converter::InstrumentDesign
@@ -26,42 +27,106 @@ namespace Converter::InstrumentDesign
                 return 16;
             return 30;
         }
+
+        constexpr int PointsPerFrame = 4;
+
+        // The envelope level (0 to 255) at each of inPointCount points, four to a frame, and the
+        // first point at which the attack is over.
+        struct PointLevels
+        {
+            std::vector<int> m_Levels;
+            std::size_t m_Decaying = 0;
+        };
+
+        PointLevels StepEnvelope(int inAttack, int inDecay, int inSustain, int inPointCount)
+        {
+            const int sustain = inSustain * 17;
+            PointLevels result;
+            result.m_Levels.reserve(static_cast<std::size_t>(inPointCount));
+            result.m_Decaying = static_cast<std::size_t>(inPointCount);
+            int level = 0;
+            bool attacking = true;
+            double nextStep = RatePeriods[inAttack];
+            for (int point = 1; point <= inPointCount; ++point)
+            {
+                const double time = point * CyclesPerFrame / PointsPerFrame;
+                while (nextStep <= time)
+                {
+                    if (attacking)
+                    {
+                        attacking = ++level < 255;
+                        nextStep += attacking ? RatePeriods[inAttack] : RatePeriods[inDecay] * ExponentialDivider(level);
+                        continue;
+                    }
+                    if (level <= sustain)
+                    {
+                        nextStep = time + 1.0;  // held at the sustain level
+                        break;
+                    }
+                    --level;
+                    nextStep += static_cast<double>(RatePeriods[inDecay]) * ExponentialDivider(level);
+                }
+                if (!attacking && result.m_Decaying == static_cast<std::size_t>(inPointCount))
+                    result.m_Decaying = static_cast<std::size_t>(point - 1);
+                result.m_Levels.push_back(level);
+            }
+            return result;
+        }
+
+        // A frame's level: the RMS of the levels at its points.
+        double FrameLevel(const int* inPointLevels)
+        {
+            double squares = 0.0;
+            for (int point = 0; point < PointsPerFrame; ++point)
+                squares += (inPointLevels[point] / 255.0) * (inPointLevels[point] / 255.0);
+            return std::sqrt(squares / PointsPerFrame);
+        }
+
+        std::vector<double> FrameLevels(const std::vector<int>& inPointLevels)
+        {
+            std::vector<double> levels;
+            levels.reserve(inPointLevels.size() / PointsPerFrame);
+            for (std::size_t point = 0; point + PointsPerFrame <= inPointLevels.size(); point += PointsPerFrame)
+                levels.push_back(FrameLevel(&inPointLevels[point]));
+            return levels;
+        }
     }
 
     std::vector<double> SidEnvelopeLevels(const Adsr& inAdsr, int inFrameCount)
     {
-        constexpr int Points = 4;
-        const int sustain = inAdsr.m_Sustain * 17;
-        std::vector<double> levels;
-        levels.reserve(static_cast<std::size_t>(inFrameCount));
-        int level = 0;
-        bool attacking = true;
-        double nextStep = RatePeriods[inAdsr.m_Attack];
-        double squares = 0.0;
-        for (int point = 1; point <= inFrameCount * Points; ++point)
+        return FrameLevels(StepEnvelope(inAdsr.m_Attack, inAdsr.m_Decay, inAdsr.m_Sustain, inFrameCount * PointsPerFrame).m_Levels);
+    }
+
+    std::array<std::vector<double>, 16> SidEnvelopeLevelsPerSustain(int inAttack, int inDecay, int inFrameCount)
+    {
+        // Until a held note's decay comes down to its sustain level it steps as one with sustain
+        // 0, which decays on at the same times: after the attack, its level is the higher of
+        // the two.
+        const PointLevels unheld = StepEnvelope(inAttack, inDecay, 0, inFrameCount * PointsPerFrame);
+        const std::vector<double> unheldFrames = FrameLevels(unheld.m_Levels);
+        std::array<std::vector<double>, 16> levels;
+        for (int sustain = 0; sustain < 16; ++sustain)
         {
-            const double time = point * CyclesPerFrame / Points;
-            while (nextStep <= time)
+            // Only the frames with a point below the held level change.
+            std::vector<double>& frames = levels[static_cast<std::size_t>(sustain)];
+            frames = unheldFrames;
+            const int held = sustain * 17;
+            for (std::size_t frame = unheld.m_Decaying / PointsPerFrame; frame < frames.size(); ++frame)
             {
-                if (attacking)
+                int points[PointsPerFrame];
+                bool lifted = false;
+                for (std::size_t point = 0; point < PointsPerFrame; ++point)
                 {
-                    attacking = ++level < 255;
-                    nextStep += attacking ? RatePeriods[inAdsr.m_Attack] : RatePeriods[inAdsr.m_Decay] * ExponentialDivider(level);
-                    continue;
+                    const std::size_t index = frame * PointsPerFrame + point;
+                    points[point] = unheld.m_Levels[index];
+                    if (index >= unheld.m_Decaying && points[point] < held)
+                    {
+                        points[point] = held;
+                        lifted = true;
+                    }
                 }
-                if (level <= sustain)
-                {
-                    nextStep = time + 1.0;  // held at the sustain level
-                    break;
-                }
-                --level;
-                nextStep += static_cast<double>(RatePeriods[inAdsr.m_Decay]) * ExponentialDivider(level);
-            }
-            squares += (level / 255.0) * (level / 255.0);
-            if (point % Points == 0)
-            {
-                levels.push_back(std::sqrt(squares / Points));
-                squares = 0.0;
+                if (lifted)
+                    frames[frame] = FrameLevel(points);
             }
         }
         return levels;

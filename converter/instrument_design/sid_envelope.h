@@ -2,6 +2,7 @@
 
 // The SID's envelope generator, step by step at the cycle rates of its ADSR nibbles: how loud a
 // note of given AD/SR is in each frame after its gate turns on.
+#include <array>
 #include <vector>
 
 namespace Converter::InstrumentDesign
@@ -21,4 +22,8 @@ namespace Converter::InstrumentDesign
     // gate turns on at the start of frame 0 and stays on; each frame's value is the RMS of the
     // level at four points within it.
     std::vector<double> SidEnvelopeLevels(const Adsr& inAdsr, int inFrameCount);
+
+    // The levels SidEnvelopeLevels gives for one attack and decay at each sustain level (the
+    // index), from one run of the envelope.
+    std::array<std::vector<double>, 16> SidEnvelopeLevelsPerSustain(int inAttack, int inDecay, int inFrameCount);
 }
