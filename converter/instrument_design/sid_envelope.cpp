@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Converter::InstrumentDesign
 {
@@ -107,27 +108,27 @@ namespace Converter::InstrumentDesign
         std::array<std::vector<double>, 16> levels;
         for (int sustain = 0; sustain < 16; ++sustain)
         {
-            // Only the frames with a point below the held level change.
+            // After the attack the level only falls: the frames before the first point below
+            // the held level stay as they are, the frame of that point is worked out again, and
+            // all later frames hold the level at every point.
+            const int held = sustain * 17;
             std::vector<double>& frames = levels[static_cast<std::size_t>(sustain)];
             frames = unheldFrames;
-            const int held = sustain * 17;
-            for (std::size_t frame = unheld.m_Decaying / PointsPerFrame; frame < frames.size(); ++frame)
+            std::size_t below = unheld.m_Decaying;
+            while (below < unheld.m_Levels.size() && unheld.m_Levels[below] >= held)
+                ++below;
+            const std::size_t frame = below / PointsPerFrame;
+            if (frame >= frames.size())
+                continue;
+            int points[PointsPerFrame];
+            for (std::size_t point = 0; point < PointsPerFrame; ++point)
             {
-                int points[PointsPerFrame];
-                bool lifted = false;
-                for (std::size_t point = 0; point < PointsPerFrame; ++point)
-                {
-                    const std::size_t index = frame * PointsPerFrame + point;
-                    points[point] = unheld.m_Levels[index];
-                    if (index >= unheld.m_Decaying && points[point] < held)
-                    {
-                        points[point] = held;
-                        lifted = true;
-                    }
-                }
-                if (lifted)
-                    frames[frame] = FrameLevel(points);
+                const std::size_t index = frame * PointsPerFrame + point;
+                points[point] = index >= below ? held : unheld.m_Levels[index];
             }
+            frames[frame] = FrameLevel(points);
+            std::fill(std::begin(points), std::end(points), held);
+            std::fill(frames.begin() + static_cast<std::ptrdiff_t>(frame) + 1, frames.end(), FrameLevel(points));
         }
         return levels;
     }
