@@ -96,41 +96,52 @@ namespace Converter::InstrumentDesign
         return std::exp(logSum / bins) / (sum / bins);
     }
 
-    double AmplitudeAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inFrequency)
+    std::vector<double> AmplitudesAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, const std::vector<double>& inFrequencies)
     {
         inEnd = std::min(inEnd, inSignal.size());
         if (inEnd <= inFirst)
-            return 0.0;
+            return std::vector<double>(inFrequencies.size(), 0.0);
         const std::size_t size = inEnd - inFirst;
-        double real = 0.0;
-        double imaginary = 0.0;
+        std::vector<double> windowed(size);
         for (std::size_t index = 0; index < size; ++index)
+            windowed[index] = inSignal[inFirst + index] * Hann(index, size);
+        std::vector<double> amplitudes;
+        for (const double frequency : inFrequencies)
         {
-            const double value = inSignal[inFirst + index] * Hann(index, size);
-            const double angle = 2.0 * Pi * inFrequency * static_cast<double>(index);
-            real += value * std::cos(angle);
-            imaginary -= value * std::sin(angle);
+            double real = 0.0;
+            double imaginary = 0.0;
+            for (std::size_t index = 0; index < size; ++index)
+            {
+                const double angle = 2.0 * Pi * frequency * static_cast<double>(index);
+                real += windowed[index] * std::cos(angle);
+                imaginary -= windowed[index] * std::sin(angle);
+            }
+            amplitudes.push_back(4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size));
         }
-        return 4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size);
+        return amplitudes;
     }
 
     Repetition FindRepetition(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, int inShortest, int inLongest)
     {
         inEnd = std::min(inEnd, inSignal.size());
+        // The energy of the stretch's first part, summed from its start, is the same running sum
+        // for every lag: squares[n] holds it over the first n values.
+        std::vector<double> squares(1, 0.0);
+        for (std::size_t index = inFirst; index < inEnd; ++index)
+            squares.push_back(squares.back() + inSignal[index] * inSignal[index]);
         std::vector<double> correlations;
         for (int lag = inShortest; lag <= inLongest && inFirst + static_cast<std::size_t>(lag) * 2 <= inEnd; ++lag)
         {
             double product = 0.0;
-            double first = 0.0;
             double second = 0.0;
             for (std::size_t index = inFirst; index + static_cast<std::size_t>(lag) < inEnd; ++index)
             {
                 const double a = inSignal[index];
                 const double b = inSignal[index + static_cast<std::size_t>(lag)];
                 product += a * b;
-                first += a * a;
                 second += b * b;
             }
+            const double first = squares[inEnd - static_cast<std::size_t>(lag) - inFirst];
             correlations.push_back(first > 0.0 && second > 0.0 ? product / std::sqrt(first * second) : 0.0);
         }
         if (correlations.empty())

@@ -1,7 +1,7 @@
 #pragma once
 
 // Plain measures of a stretch of a sampled signal: zero crossings, the flatness of its spectrum,
-// the amplitude at one frequency and the period that repeats best.
+// the amplitudes at given frequencies and the period that repeats best.
 #include <cstddef>
 #include <vector>
 
@@ -15,8 +15,9 @@ namespace Converter::InstrumentDesign
     // near 1 for white noise, near 0 for a tone.
     double SpectralFlatness(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd);
 
-    // Amplitude of the component at inFrequency cycles per value (0 to 0.5), Hann-windowed.
-    double AmplitudeAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inFrequency);
+    // Amplitude of the component at each of inFrequencies cycles per value (0 to 0.5),
+    // Hann-windowed.
+    std::vector<double> AmplitudesAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, const std::vector<double>& inFrequencies);
 
     // The lag (in values) between inShortest and inLongest at which the signal repeats best, and
     // how well (normalised autocorrelation, 1 for a perfect repeat). The shortest lag that comes

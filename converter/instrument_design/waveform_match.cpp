@@ -36,12 +36,12 @@ namespace Converter::InstrumentDesign
         // Harmonics 1 to 8 of the stretch, at the fundamental of inCyclesPerValue.
         std::vector<double> Harmonics(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inCyclesPerValue)
         {
-            std::vector<double> harmonics;
-            for (int harmonic = 1; harmonic <= HarmonicCount; ++harmonic)
-            {
-                const double frequency = harmonic * inCyclesPerValue;
-                harmonics.push_back(frequency < 0.5 ? AmplitudeAt(inSignal, inFirst, inEnd, frequency) : 0.0);
-            }
+            // The harmonics at or above half the sample rate are not there (0).
+            std::vector<double> frequencies;
+            for (int harmonic = 1; harmonic <= HarmonicCount && harmonic * inCyclesPerValue < 0.5; ++harmonic)
+                frequencies.push_back(harmonic * inCyclesPerValue);
+            std::vector<double> harmonics = AmplitudesAt(inSignal, inFirst, inEnd, frequencies);
+            harmonics.resize(HarmonicCount, 0.0);
             return harmonics;
         }
     }

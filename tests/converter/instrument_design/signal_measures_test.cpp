@@ -84,4 +84,82 @@ namespace
         EXPECT_GT(SpectralFlatness(white, 0, white.size()), 0.5);
         EXPECT_LT(SpectralFlatness(tone, 0, tone.size()), 0.1);
     }
+
+    // Expectation: the amplitude and the autocorrelation written out plainly, one frequency and
+    // one lag at a time with every sum over its own values; the measures share work between
+    // frequencies and lags and must still give the same doubles bit for bit.
+    double AmplitudeByDefinition(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inFrequency)
+    {
+        const std::size_t size = inEnd - inFirst;
+        double real = 0.0;
+        double imaginary = 0.0;
+        for (std::size_t index = 0; index < size; ++index)
+        {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * Pi * static_cast<double>(index) / static_cast<double>(size));
+            const double value = inSignal[inFirst + index] * hann;
+            const double angle = 2.0 * Pi * inFrequency * static_cast<double>(index);
+            real += value * std::cos(angle);
+            imaginary -= value * std::sin(angle);
+        }
+        return 4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size);
+    }
+
+    double CorrelationByDefinition(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, std::size_t inLag)
+    {
+        double product = 0.0;
+        double first = 0.0;
+        double second = 0.0;
+        for (std::size_t index = inFirst; index + inLag < inEnd; ++index)
+        {
+            product += inSignal[index] * inSignal[index + inLag];
+            first += inSignal[index] * inSignal[index];
+            second += inSignal[index + inLag] * inSignal[index + inLag];
+        }
+        return first > 0.0 && second > 0.0 ? product / std::sqrt(first * second) : 0.0;
+    }
+
+    std::vector<double> Sawtooth(std::size_t inSize, double inPeriod)
+    {
+        std::vector<double> signal(inSize);
+        for (std::size_t index = 0; index < inSize; ++index)
+            signal[index] = 2.0 * std::fmod(static_cast<double>(index) / inPeriod, 1.0) - 1.0 + 0.01 * std::sin(0.37 * static_cast<double>(index));
+        return signal;
+    }
+
+    TEST(AmplitudesAt, GivesTheDefinitionsValuesBitForBit)
+    {
+        const std::vector<double> saw = Sawtooth(2000, 37.5);
+        const std::vector<double> frequencies = { 1.0 / 37.5, 2.0 / 37.5, 3.0 / 37.5, 0.2, 0.49 };
+        const std::vector<double> amplitudes = Converter::InstrumentDesign::AmplitudesAt(saw, 120, 1144, frequencies);
+        ASSERT_EQ(frequencies.size(), amplitudes.size());
+        for (std::size_t index = 0; index < frequencies.size(); ++index)
+            EXPECT_EQ(AmplitudeByDefinition(saw, 120, 1144, frequencies[index]), amplitudes[index]) << "frequency " << frequencies[index];
+        // A sawtooth's harmonics fall as 1/n (amplitude 2/(pi n) for a swing of -1 to 1).
+        EXPECT_NEAR(2.0 / Pi, amplitudes[0], 0.05);
+        EXPECT_NEAR(1.0 / Pi, amplitudes[1], 0.05);
+        // An empty stretch has no components.
+        EXPECT_EQ(std::vector<double>(2, 0.0), Converter::InstrumentDesign::AmplitudesAt(saw, 500, 500, { 0.1, 0.2 }));
+    }
+
+    TEST(FindRepetition, GivesTheDefinitionsValuesBitForBit)
+    {
+        const std::vector<double> saw = Sawtooth(3000, 37.5);
+        const struct
+        {
+            std::size_t m_First;
+            std::size_t m_End;
+            int m_Shortest;
+            int m_Longest;
+        } cases[] = { { 0, 3000, 2, 400 }, { 57, 1200, 10, 90 }, { 100, 180, 2, 60 } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "values " << c.m_First << " to " << c.m_End);
+            const Converter::InstrumentDesign::Repetition repetition = Converter::InstrumentDesign::FindRepetition(saw, c.m_First, c.m_End, c.m_Shortest, c.m_Longest);
+            ASSERT_GE(repetition.m_Lag, c.m_Shortest);
+            EXPECT_EQ(CorrelationByDefinition(saw, c.m_First, c.m_End, static_cast<std::size_t>(repetition.m_Lag)), repetition.m_Correlation);
+        }
+        // The period (37.5 values) repeats best at 37 or 38 values, not at twice that.
+        const int lag = Converter::InstrumentDesign::FindRepetition(saw, 0, 3000, 2, 400).m_Lag;
+        EXPECT_TRUE(lag == 37 || lag == 38) << lag;
+    }
 }
