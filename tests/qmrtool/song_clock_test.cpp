@@ -29,14 +29,22 @@ namespace
         return module.Build();
     }
 
+    // The song file of a conversion, loaded as the tool loads it; null (with the reason reported) when it does not load.
+    std::unique_ptr<QMRTool::SongFile> LoadSong(const TestSupport::ToolSong& inConverted)
+    {
+        TestSupport::TestPlatform platform;
+        std::string error;
+        std::unique_ptr<QMRTool::SongFile> song = QMRTool::SongFile::Load(inConverted.SongPath(), &platform, error);
+        EXPECT_NE(song, nullptr) << error;
+        return song;
+    }
+
     TEST(SongClock, RowsAndLengthOfAConvertedModule)
     {
         const TestSupport::ToolSong converted(AlternatingModule(), "song.mod");
         ASSERT_TRUE(converted.IsConverted());
-        TestSupport::TestPlatform platform;
-        std::string error;
-        const std::unique_ptr<QMRTool::SongFile> song = QMRTool::SongFile::Load(converted.SongPath(), &platform, error);
-        ASSERT_NE(song, nullptr) << error;
+        const std::unique_ptr<QMRTool::SongFile> song = LoadSong(converted);
+        ASSERT_NE(song, nullptr);
 
         const QMRTool::SongClock clock(*song, 1000);
         EXPECT_EQ(clock.GetLoopRow(), 82u);
@@ -60,10 +68,8 @@ namespace
     TEST(SongClock, LengthStopsAtTheFrameLimit)
     {
         const TestSupport::ToolSong converted(AlternatingModule(), "song.mod");
-        TestSupport::TestPlatform platform;
-        std::string error;
-        const std::unique_ptr<QMRTool::SongFile> song = QMRTool::SongFile::Load(converted.SongPath(), &platform, error);
-        ASSERT_NE(song, nullptr) << error;
+        const std::unique_ptr<QMRTool::SongFile> song = LoadSong(converted);
+        ASSERT_NE(song, nullptr);
 
         const QMRTool::SongClock clock(*song, 100);
         EXPECT_TRUE(clock.IsLongerThanLimit());
@@ -78,10 +84,8 @@ namespace
     {
         const TestSupport::ToolSong converted(TestSupport::DroppedSpeedModule(), "song.mod", {"/x"});
         ASSERT_TRUE(converted.IsConverted());
-        TestSupport::TestPlatform platform;
-        std::string error;
-        const std::unique_ptr<QMRTool::SongFile> song = QMRTool::SongFile::Load(converted.SongPath(), &platform, error);
-        ASSERT_NE(song, nullptr) << error;
+        const std::unique_ptr<QMRTool::SongFile> song = LoadSong(converted);
+        ASSERT_NE(song, nullptr);
 
         const QMRTool::SongClock clock(*song, 1000);
         EXPECT_EQ(clock.GetLoopRow(), 64u);
