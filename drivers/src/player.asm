@@ -69,6 +69,7 @@ INSTRUMENT_BYTE         = $a0
 TIED_DURATION_BYTE      = $90
 DURATION_BYTE           = $80
 HIGHEST_NOTE            = NOTE_COUNT - 1
+FIRST_ROW_STARTED       = $fe           ; NextWorkTrack after Init
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
 EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits
 
@@ -82,7 +83,7 @@ FLAG_SOUNDING           = $40           ; a note has started: the programs run
 FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
 FLAG_DECODED            = $08           ; the Event variables hold the next event
-FLAG_VIBRATO_READY      = $04           ; TrackVibratoStep holds the step of the vibrato to start
+FLAG_STARTED_AHEAD      = $04           ; Init has started the first event; the tick counter waits
 FLAG_WAVE_HALTED        = $02           ; the wave program has halted
 FLAG_PULSE_HALTED       = $01           ; the pulse program has halted
 
@@ -113,9 +114,10 @@ COMMAND_TEMPO           = 254           ; listed as an extra command type in the
 
 ; ---------------------------------------------------------------------------------------------
         !zone Init
-; Init: A = Init table row. Silences the SID and sets every track to the start of its order
-; list; the first row plays on the next update. An editor may set the DriverCommon variables
-; in between to start elsewhere, so nothing of the first row is done here.
+; ; Init: A = Init table row. Silences the SID, sets every track to the start of its order list
+; and starts every track's first event, as the early work of an update does for the row after
+; it; the first update plays the first row from there, with its tempo. Nothing reaches the SID
+; before that update.
 Init
         and #INIT_ROWS - 1
         tay
@@ -141,11 +143,15 @@ Init
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
         jsr NextSequence                ; and its first event
-        bcs +
-        jsr PrepareVibrato
-+       dex
+        jsr TrackRow
+        lda TrackFlags,x
+        ora #FLAG_STARTED_AHEAD
+        sta TrackFlags,x
+        lda #0                          ; the first update sets it from TrackDuration
+        sta TrackTickCounter,x
+        dex
         bpl -
-        lda #TRACK_COUNT - 1            ; the first update starts every track
+        lda #FIRST_ROW_STARTED
         sta NextWorkTrack
         lda #$80
         sta PlayState
@@ -193,10 +199,13 @@ Update
 -       jsr TrackRow
         dex
         bpl -
++       inx
+        bne .firstRow                   ; FIRST_ROW_STARTED
         ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the
         ; start row. A held tempo replaces the program. The hard restart comes two frames
         ; before the next row, or one when the row lasts two.
-+       lda TempoHold
+.tempo
+        lda TempoHold
         bpl .program
         and #$7f
         bpl .timer                      ; always
@@ -228,6 +237,36 @@ Update
         jmp TrackFrame
 .return
         rts
+; The first update after Init, which has started every track's first event. A track that an
+; editor has moved in between (its TrackFlags rewritten) gets the track state that Init leaves
+; and starts its event from the variables the editor has set.
+.firstRow
+        ldx #TRACK_COUNT - 1
+-       lda TrackFlags,x
+        and #FLAG_STARTED_AHEAD
+        beq .moved
+        eor TrackFlags,x
+        sta TrackFlags,x
+        lda TrackDuration,x
+        sta TrackTickCounter,x
+        bpl .next                       ; always: a duration is below $10
+.moved
+        txa
+        tay
+        lda #0
+--      sta TrackCommand,y
+        iny
+        iny
+        iny
+        cpy #ClearedVariablesEnd - TrackCommand
+        bcc --
+        lda #GATE_OFF
+        sta TrackGateMask,x
+        jsr TrackRow
+.next
+        dex
+        bpl -
+        jmp .tempo
 
 ; ---------------------------------------------------------------------------------------------
         !zone DecodeEvent
@@ -478,6 +517,18 @@ TrackRow
         rts
 
 ; ---------------------------------------------------------------------------------------------
+; The vibrato's speed and the frames to its first turn, from the event's command.
+        !macro VibratoTiming {
+                ldy EventCommand,x
+                lda CommandParam1 - COMMAND_BYTE,y
+                bne +
+                lda #1
++               sta TrackVibratoSpeed,x
+                lsr
+                adc #0
+                sta TrackEffectCounter,x
+        }
+
         !zone StartCommand
 ; The event's command for track X. A continuous one replaces the running one unless it is the
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
@@ -532,10 +583,8 @@ StartCommandAfterNote
         cmp #COMMAND_VIBRATO
         bne .started
         jsr VibratoStep                 ; around the pitch where it is
-        lda TrackFlags,x
-        ora #FLAG_VIBRATO_READY
-        sta TrackFlags,x
-        jmp .started
+        +VibratoTiming
+        rts
 StartCommandOnce
         cmp #COMMAND_ADSR_PERSISTENT
         bne +
@@ -594,23 +643,9 @@ StartCommandOnce
 ; Triangle vibrato around the note: the step is the distance from the note to the next half
 ; step, shifted right by parameter 2 (8 or more: none), and turns its sign every parameter 1
 ; frames (0 counts as 1); the first swing lasts half as long, so the pitch swings around the
-; note. With FLAG_VIBRATO_READY the step is in TrackVibratoStep already.
+; note.
 StartVibrato
-        ldy EventCommand,x
-        lda CommandParam1 - COMMAND_BYTE,y
-        bne +
-        lda #1
-+       sta TrackVibratoSpeed,x
-        lsr
-        adc #0
-        sta TrackEffectCounter,x
-        lda TrackFlags,x
-        and #FLAG_VIBRATO_READY
-        beq .fromNote
-        eor TrackFlags,x                ; used up
-        sta TrackFlags,x
-        rts
-.fromNote
+        +VibratoTiming
         ldy TrackNote,x
         bpl +
         ldy #0
@@ -667,33 +702,6 @@ VibratoStep
         lda #0
         sta TrackVibratoStepLow,x
         sta TrackVibratoStepHigh,x
-        rts
-
-; Init: the first update starts every track at once, so for a first event that brings a note
-; with a vibrato, the note and the vibrato step are worked out here already (they depend only on
-; the event and the transposition). An editor that sets other start rows rewrites TrackFlags.
-PrepareVibrato
-        lda EventCommand,x
-        cmp #COMMAND_BYTE
-        bcc .return
-        tay
-        lda CommandType - COMMAND_BYTE,y
-        cmp #COMMAND_VIBRATO
-        bne .return
-        lda EventNote,x
-        beq .return
-        cmp #NOTE_HOLD
-        beq .return
-        lda TrackFlags,x
-        ora #FLAG_VIBRATO_READY
-        sta TrackFlags,x
-        lda EventNote,x
-        clc
-        adc TrackTranspose,x
-        +Saturate
-        sta TrackNote,x
-        jmp .fromNote
-.return
         rts
 
         !zone StartFilter
