@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -104,7 +106,7 @@ namespace Foundation
     }
 
     PlatformLinux::PlatformLinux(int, char*[])
-        : PlatformLinux(FindHomeDirectory())
+        : PlatformLinux(FindHomeDirectory(std::getenv("HOME"), getuid(), PasswordFileName))
     {
     }
 
@@ -126,12 +128,24 @@ namespace Foundation
         EnterDirectory(workingDirectory);
     }
 
-    std::string PlatformLinux::FindHomeDirectory()
+    std::string PlatformLinux::FindHomeDirectory(const char* inHomeVariable, unsigned int inUserId, const std::string& inPasswordFileName)
     {
-        const passwd* entry = getpwuid(getuid());
-        if (entry == nullptr || entry->pw_dir == nullptr)
+        if (inHomeVariable != nullptr && *inHomeVariable != '\0')
+            return inHomeVariable;
+        std::FILE* file = std::fopen(inPasswordFileName.c_str(), "re");
+        if (file == nullptr)
             return {};
-        return entry->pw_dir;
+        std::string home;
+        while (const passwd* entry = fgetpwent(file))
+        {
+            if (entry->pw_uid != inUserId)
+                continue;
+            if (entry->pw_dir != nullptr)
+                home = entry->pw_dir;
+            break;
+        }
+        std::fclose(file);
+        return home;
     }
 
     bool PlatformLinux::Storage_SetCurrentPath(const std::string& inPath) const

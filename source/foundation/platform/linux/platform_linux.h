@@ -13,8 +13,8 @@ namespace Foundation
     class PlatformLinux final : public Platform
     {
     public:
-        // Takes the home directory from the password entry of the real user; the arguments
-        // of the process are not consulted.
+        // Takes the home directory from HOME, or from the password entry of the real user when
+        // HOME is unset or empty; the arguments of the process are not consulted.
         PlatformLinux(int inArgumentCount, char* inArguments[]);
         // Takes the given home directory, or none when it is empty.
         explicit PlatformLinux(const std::string& inHomeDirectory);
@@ -28,9 +28,16 @@ namespace Foundation
         bool Storage_IsSystemFile(const std::string& inPath) const override;
         std::string Storage_GetStartupPath() const override;
 
-    private:
-        static std::string FindHomeDirectory();
+        static constexpr const char* PasswordFileName = "/etc/passwd";
 
+        // The home directory: the value of HOME when it is set and not empty, otherwise the one
+        // in the first entry of the user id in a password file, or empty when there is none. The
+        // file is read directly rather than through the name service switch, which would load
+        // shared libraries into the statically linked tool (and crashes there for a user id that
+        // the file does not list).
+        static std::string FindHomeDirectory(const char* inHomeVariable, unsigned int inUserId, const std::string& inPasswordFileName);
+
+    private:
         std::vector<std::string> m_LogicalDrivesList;
         std::string m_StartupPath;
     };

@@ -61,6 +61,37 @@ namespace
             EXPECT_EQ(names, (std::vector<std::string> { "/mnt", "/Media", home, home + "/Desktop", home + "/Music", home + "/Documents", m_WorkingDirectory.GetPath() }));
     }
 
+    // Entries in the format of passwd(5): name:password:uid:gid:gecos:home:shell. HOME, as a
+    // login sets it, comes first; the password entry stands in only where HOME is unset or empty.
+    TEST_F(PlatformLinuxTest, HomeDirectoryComesFromHomeOrElseTheUsersEntryInThePasswordFile)
+    {
+        const std::string passwords = m_WorkingDirectory.WriteFile("passwd",
+            "root:x:0:0:root:/root:/bin/bash\n"
+            "u:x:1000:1000:U,,,:/home/u:/bin/sh\n"
+            "again:x:1000:1000::/home/again:/bin/sh\n"
+            "nohome:x:1001:1001:::/bin/sh\n");
+        const struct
+        {
+            const char* m_HomeVariable;
+            unsigned int m_UserId;
+            const char* m_Home;
+        } cases[] = {
+            { "/home/elsewhere", 0, "/home/elsewhere" }, // HOME wins over the entry
+            { "/home/elsewhere", 4242, "/home/elsewhere" },
+            { nullptr, 0, "/root" },
+            { "", 0, "/root" },                          // an empty HOME counts as unset
+            { nullptr, 1000, "/home/u" },                // the first entry of a user id counts
+            { nullptr, 1001, "" },                       // an entry without a home directory
+            { nullptr, 4242, "" },                       // no entry at all
+        };
+        for (const auto& test : cases)
+        {
+            EXPECT_EQ(Foundation::PlatformLinux::FindHomeDirectory(test.m_HomeVariable, test.m_UserId, passwords), test.m_Home)
+                << "HOME " << (test.m_HomeVariable == nullptr ? "unset" : test.m_HomeVariable) << ", user id " << test.m_UserId;
+        }
+        EXPECT_EQ(Foundation::PlatformLinux::FindHomeDirectory(nullptr, 0, m_WorkingDirectory.PathOf("missing")), "");
+    }
+
     TEST_F(PlatformLinuxTest, DriveIndexPastTheListStopsTheProgram)
     {
         const Foundation::PlatformLinux platform(std::string {});
