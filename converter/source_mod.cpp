@@ -47,9 +47,8 @@ namespace Converter
         }
     }
 
-    SourceMod::SourceMod(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize)
+    SourceMod::SourceMod(QMR::Interface* inInterface, Misc*, const unsigned char* inData, std::size_t inSize)
         : m_Interface(inInterface)
-        , m_Misc(inMisc)
         , m_Data(inData)
         , m_Size(inSize)
         , m_Roster(CommandRoster::Source::Mod)

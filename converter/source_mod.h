@@ -31,7 +31,8 @@ namespace Converter
         // The highest note the conversion writes; a higher source note (transposed) plays as it.
         static constexpr unsigned char HighestNote = 0x5d;
 
-        // Prints which driver the module is converted for.
+        // Prints which driver the module is converted for. The diagnostic object is taken over
+        // from the dispatcher; the conversion needs nothing of it.
         SourceMod(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize);
         ~SourceMod();
 
@@ -99,7 +100,6 @@ namespace Converter
         bool RowCuts(int inPattern, int inRow) const { return m_RowCuts[static_cast<std::size_t>(inPattern * ModModule::RowCount + inRow)] != 0; }
 
         QMR::Interface* m_Interface;
-        Misc* m_Misc;
         const unsigned char* m_Data;
         std::size_t m_Size;
 

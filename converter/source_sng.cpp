@@ -63,9 +63,8 @@ namespace Converter
         unsigned char Low(unsigned char inByte) { return static_cast<unsigned char>(inByte << 4); }
     }
 
-    SourceSng::SourceSng(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize)
+    SourceSng::SourceSng(QMR::Interface* inInterface, Misc*, const unsigned char* inData, std::size_t inSize)
         : m_Interface(inInterface)
-        , m_Misc(inMisc)
         , m_Data(inData)
         , m_Size(inSize)
         , m_Roster(CommandRoster::Source::Sng)

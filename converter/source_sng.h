@@ -22,6 +22,7 @@ namespace Converter
     class SourceSng
     {
     public:
+        // The diagnostic object is taken over from the dispatcher; the conversion needs nothing of it.
         SourceSng(QMR::Interface* inInterface, Misc* inMisc, const unsigned char* inData, std::size_t inSize);
 
         // The transposition is not used: the song keeps its own. inExtended selects the
@@ -56,7 +57,6 @@ namespace Converter
         void EndUnlessRowsFit(int inKind, int inRowCount) const;
 
         QMR::Interface* m_Interface;
-        Misc* m_Misc;
         const unsigned char* m_Data;
         std::size_t m_Size;
         CommandRoster m_Roster;
