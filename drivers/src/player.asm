@@ -287,6 +287,7 @@ DecodeEvent
         lda (SequencePointer),y
         cmp #SEQUENCE_END
         bne .found
+        inc WorkUnits                   ; the order list and a new sequence: twice the work
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
 
@@ -1148,7 +1149,8 @@ WriteSID
         !zone EarlyWork
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
 ; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
-; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events;
+; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events (a
+; decode that reads the order list on to a new sequence counts twice);
 ; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
         ldx #TRACK_COUNT - 1

@@ -77,7 +77,7 @@ EventNote               !fill TRACK_COUNT, 0
 NextWorkTrack           !byte 0         ; next track whose work of the next update is due, $FF: none
 
 ; Scratch bytes of one update.
-WorkUnits               !byte 0         ; events started or decoded ahead in this update
+WorkUnits               !byte 0         ; events started or decoded in this update, weighted
 SearchBudget            !byte 0
 CommandType0            !byte 0         ; type of the command being started
 StepHigh                !byte 0
