@@ -11,6 +11,7 @@ namespace Converter::InstrumentDesign
         constexpr std::size_t WindowSize = 256;
         constexpr std::size_t MostWindows = 8;
         constexpr double NearBest = 0.9;
+        constexpr int LagsPerPass = 4;
 
         double Hann(std::size_t inIndex, std::size_t inSize)
         {
@@ -129,20 +130,47 @@ namespace Converter::InstrumentDesign
         std::vector<double> squares(1, 0.0);
         for (std::size_t index = inFirst; index < inEnd; ++index)
             squares.push_back(squares.back() + inSignal[index] * inSignal[index]);
+        // The lags that fit the stretch twice.
+        int lastLag = inShortest - 1;
+        while (lastLag < inLongest && inFirst + static_cast<std::size_t>(lastLag + 1) * 2 <= inEnd)
+            ++lastLag;
         std::vector<double> correlations;
-        for (int lag = inShortest; lag <= inLongest && inFirst + static_cast<std::size_t>(lag) * 2 <= inEnd; ++lag)
+        const double* const signal = inSignal.data();
+        // A few neighbouring lags share one pass over the stretch: each lag's sums still add
+        // the same terms in the same order, so every correlation is the one a pass of its own
+        // would give.
+        for (int lag = inShortest; lag <= lastLag; lag += LagsPerPass)
         {
-            double product = 0.0;
-            double second = 0.0;
-            for (std::size_t index = inFirst; index + static_cast<std::size_t>(lag) < inEnd; ++index)
+            const int lags = std::min(LagsPerPass, lastLag - lag + 1);
+            double product[LagsPerPass] = {};
+            double second[LagsPerPass] = {};
+            // Up to the end of the pass's longest lag every lane takes a term (lanes past the
+            // last lag are summed but not used).
+            const std::size_t widest = static_cast<std::size_t>(lag + LagsPerPass - 1);
+            const std::size_t shared_end = inEnd >= inFirst + widest ? inEnd - widest : inFirst;
+            for (std::size_t index = inFirst; index < shared_end; ++index)
             {
-                const double a = inSignal[index];
-                const double b = inSignal[index + static_cast<std::size_t>(lag)];
-                product += a * b;
-                second += b * b;
+                const double a = signal[index];
+                const double* const b = signal + index + lag;
+                for (int lane = 0; lane < LagsPerPass; ++lane)
+                {
+                    product[lane] += a * b[lane];
+                    second[lane] += b[lane] * b[lane];
+                }
             }
-            const double first = squares[inEnd - static_cast<std::size_t>(lag) - inFirst];
-            correlations.push_back(first > 0.0 && second > 0.0 ? product / std::sqrt(first * second) : 0.0);
+            for (int lane = 0; lane < lags; ++lane)
+            {
+                const std::size_t lane_lag = static_cast<std::size_t>(lag + lane);
+                for (std::size_t index = shared_end; index + lane_lag < inEnd; ++index)
+                {
+                    const double a = signal[index];
+                    const double b = signal[index + lane_lag];
+                    product[lane] += a * b;
+                    second[lane] += b * b;
+                }
+                const double first = squares[inEnd - lane_lag - inFirst];
+                correlations.push_back(first > 0.0 && second[lane] > 0.0 ? product[lane] / std::sqrt(first * second[lane]) : 0.0);
+            }
         }
         if (correlations.empty())
             return {};

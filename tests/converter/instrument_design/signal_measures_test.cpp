@@ -2,6 +2,7 @@
 
 #include "converter/instrument_design/signal_measures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -161,5 +162,55 @@ namespace
         // The period (37.5 values) repeats best at 37 or 38 values, not at twice that.
         const int lag = Converter::InstrumentDesign::FindRepetition(saw, 0, 3000, 2, 400).m_Lag;
         EXPECT_TRUE(lag == 37 || lag == 38) << lag;
+    }
+
+    // The choice as the measure's description reads: every lag from the shortest to the longest
+    // that fits the stretch twice, its correlation by definition, and the first local peak that
+    // comes within 0.9 of the best one.
+    Converter::InstrumentDesign::Repetition RepetitionByDefinition(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, int inShortest, int inLongest)
+    {
+        std::vector<double> correlations;
+        for (int lag = inShortest; lag <= inLongest && inFirst + static_cast<std::size_t>(lag) * 2 <= inEnd; ++lag)
+            correlations.push_back(CorrelationByDefinition(inSignal, inFirst, inEnd, static_cast<std::size_t>(lag)));
+        if (correlations.empty())
+            return {};
+        const double best = *std::max_element(correlations.begin(), correlations.end());
+        for (std::size_t index = 1; index + 1 < correlations.size(); ++index)
+        {
+            if (correlations[index] >= correlations[index - 1] && correlations[index] >= correlations[index + 1] && correlations[index] >= 0.9 * best)
+                return { inShortest + static_cast<int>(index), correlations[index] };
+        }
+        return {};
+    }
+
+    TEST(FindRepetition, ChoosesTheDefinitionsLagForEveryRangeOfLags)
+    {
+        std::mt19937 random(18);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        std::vector<double> noisy_saw = Sawtooth(2500, 23.25);
+        for (double& value : noisy_saw)
+            value += 0.6 * noise(random);
+        const std::vector<double> silence(400, 0.0);
+        // Ranges of every length modulo the lags worked out together, stretches that end the
+        // range before the longest lag, tiny stretches and a silent one.
+        const struct
+        {
+            const std::vector<double>* m_Signal;
+            std::size_t m_First;
+            std::size_t m_End;
+            int m_Shortest;
+            int m_Longest;
+        } cases[] = { { &noisy_saw, 0, 2500, 2, 400 }, { &noisy_saw, 11, 2400, 3, 60 }, { &noisy_saw, 11, 2400, 3, 61 },
+                      { &noisy_saw, 11, 2400, 3, 62 },  { &noisy_saw, 11, 2400, 3, 63 }, { &noisy_saw, 300, 341, 2, 400 },
+                      { &noisy_saw, 300, 342, 2, 400 }, { &noisy_saw, 300, 343, 2, 400 }, { &noisy_saw, 5, 12, 2, 9 },
+                      { &noisy_saw, 5, 9, 2, 9 },       { &noisy_saw, 0, 4000, 20, 30 }, { &silence, 0, 400, 2, 100 } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "values " << c.m_First << " to " << c.m_End << ", lags " << c.m_Shortest << " to " << c.m_Longest);
+            const auto expected = RepetitionByDefinition(*c.m_Signal, c.m_First, std::min(c.m_End, c.m_Signal->size()), c.m_Shortest, c.m_Longest);
+            const auto found = Converter::InstrumentDesign::FindRepetition(*c.m_Signal, c.m_First, c.m_End, c.m_Shortest, c.m_Longest);
+            EXPECT_EQ(expected.m_Lag, found.m_Lag);
+            EXPECT_EQ(expected.m_Correlation, found.m_Correlation);
+        }
     }
 }
