@@ -19,10 +19,14 @@ namespace QMRTool
         class TrackCursor
         {
         public:
-            TrackCursor(const SongFile& inSong, int inTrack) : m_Song(inSong), m_OrderList(inSong.GetOrderList(inTrack)) { Settle(); }
+            TrackCursor(const SongFile& inSong, int inTrack) : m_Song(inSong), m_OrderList(inSong.GetOrderList(inTrack))
+            {
+                Enter();
+                Settle();
+            }
 
             bool HasEnded() const { return m_HasEnded; }
-            const SequenceRow& Row() const { return m_Song.GetSequence(m_OrderList.m_Entries[m_Entry].m_Sequence)[m_Row]; }
+            const SequenceRow& Row() const { return (*m_Rows)[m_Row]; }
 
             void Advance()
             {
@@ -31,13 +35,17 @@ namespace QMRTool
             }
 
         private:
-            std::size_t SequenceLength() const { return m_Song.GetSequence(m_OrderList.m_Entries[m_Entry].m_Sequence).size(); }
+            // Looks up the rows of the entry it stands on once, not on every row.
+            void Enter()
+            {
+                m_Rows = m_Entry < m_OrderList.m_Entries.size() ? &m_Song.GetSequence(m_OrderList.m_Entries[m_Entry].m_Sequence) : nullptr;
+            }
 
             // Moves on to the next row that exists; a list whose every sequence is empty ends.
             void Settle()
             {
                 std::size_t emptyEntries = 0;
-                while (!m_HasEnded && (m_Entry >= m_OrderList.m_Entries.size() || m_Row >= SequenceLength()))
+                while (!m_HasEnded && (m_Rows == nullptr || m_Row >= m_Rows->size()))
                 {
                     if (m_Entry < m_OrderList.m_Entries.size())
                     {
@@ -45,11 +53,13 @@ namespace QMRTool
                         m_Row = 0;
                         if (++emptyEntries > m_OrderList.m_Entries.size() + 1)
                             m_HasEnded = true;
+                        Enter();
                         continue;
                     }
                     const bool canLoop = m_OrderList.m_Loops && static_cast<std::size_t>(m_OrderList.m_LoopEntry) < m_OrderList.m_Entries.size();
                     m_HasEnded = !canLoop;
                     m_Entry = canLoop ? static_cast<std::size_t>(m_OrderList.m_LoopEntry) : 0;
+                    Enter();
                 }
             }
 
@@ -57,6 +67,7 @@ namespace QMRTool
             const SongOrderList& m_OrderList;
             std::size_t m_Entry = 0;
             std::size_t m_Row = 0;
+            const std::vector<SequenceRow>* m_Rows = nullptr;
             bool m_HasEnded = false;
         };
 
