@@ -18,12 +18,14 @@ namespace Fuzz
             Breach("the shipped driver " + Session::Get().GetDriverPath() + " did not load");
     }
 
-    bool Convert(QMR::Interface& ioSong, SourceFormat inFormat, bool inExtended, const std::uint8_t* inData, std::size_t inSize)
+    bool IsSourceOf(SourceFormat inFormat, const std::uint8_t* inData, std::size_t inSize)
     {
         const Converter::SourceType type = Converter::SourceUtils::IdentifyData(inData, static_cast<long long>(inSize));
-        if (type != (inFormat == SourceFormat::Mod ? Converter::SourceType::Mod : Converter::SourceType::Sng))
-            return false;
+        return type == (inFormat == SourceFormat::Mod ? Converter::SourceType::Mod : Converter::SourceType::Sng);
+    }
 
+    bool Convert(QMR::Interface& ioSong, SourceFormat inFormat, bool inExtended, const std::uint8_t* inData, std::size_t inSize)
+    {
         if (inExtended)
             ioSong.AddExtraCommandTypes();
         Converter::Misc misc(&ioSong, true);

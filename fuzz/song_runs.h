@@ -22,8 +22,11 @@ namespace Fuzz
     // Loads the shipped driver as the tool does; a driver that does not load breaks the set-up.
     void LoadShippedDriver(QMR::Interface& ioSong);
 
+    // Whether the tool tells the source's format from its magic bytes as inFormat.
+    bool IsSourceOf(SourceFormat inFormat, const std::uint8_t* inData, std::size_t inSize);
+
     // Converts a source of the format into the loaded song, as the tool does once it has told
-    // the format from the source's magic bytes (a source of another format is not converted).
+    // the format from the source's magic bytes (see IsSourceOf).
     // True when the conversion ran to its end; false when it ended the run with its message.
     bool Convert(QMR::Interface& ioSong, SourceFormat inFormat, bool inExtended, const std::uint8_t* inData, std::size_t inSize);
 

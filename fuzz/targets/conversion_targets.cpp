@@ -9,6 +9,9 @@ namespace
 {
     void ConvertAndSave(Fuzz::SourceFormat inFormat, bool inExtended, const std::uint8_t* inData, std::size_t inSize)
     {
+        // A source of another format would only load the driver, the same for every such input.
+        if (!Fuzz::IsSourceOf(inFormat, inData, inSize))
+            return;
         QMR::Interface song(Fuzz::Session::Get().GetPlatform());
         Fuzz::LoadShippedDriver(song);
         if (Fuzz::Convert(song, inFormat, inExtended, inData, inSize))
