@@ -2,6 +2,7 @@
 
 #include "utils/assertion.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Utility
@@ -163,10 +164,17 @@ namespace Utility
 
     std::vector<unsigned char> C64FileReader::ReadBytes(unsigned int inCount)
     {
-        std::vector<unsigned char> bytes;
-        bytes.reserve(inCount);
-        for (unsigned int i = 0; i < inCount; ++i)
-            bytes.push_back(ReadByte());
+        // The readable bytes of a run are one stretch: from the read address, or the image's top
+        // when that is higher, up to the end address, never past a wrap beyond $FFFF.
+        std::vector<unsigned char> bytes(inCount, 0);
+        if (!m_HasWrapped)
+        {
+            const unsigned int first = std::max<unsigned int>(m_ReadAddress, m_File.GetTopAddress());
+            const unsigned int end = std::min<unsigned int>(m_EndAddress, m_ReadAddress + inCount);
+            if (first < end)
+                m_File.GetData(first, bytes.data() + (first - m_ReadAddress), end - first);
+        }
+        Advance(inCount);
         return bytes;
     }
 

@@ -139,6 +139,44 @@ TEST(C64FileReader, ReadsPastTheEndGiveZeroAndStillAdvance)
     EXPECT_EQ(run.ReadBytes(3), (Bytes { 0x33, 0, 0 }));
 }
 
+// A run reads as its bytes one at a time would: the image's bytes up to the end address, 0 for
+// every address below the image's top, past the end address or beyond a wrap past $FFFF.
+TEST(C64FileReader, RunsReadAsTheirBytesOneAtATime)
+{
+    Bytes content(0xFF, 0);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<unsigned char>(i + 1);
+    auto file = At(0xFF00, content); // $FF00 to $FFFE hold 1 to $FF, bottom $FFFF
+    const struct
+    {
+        unsigned short m_From;
+        unsigned short m_End;
+        unsigned int m_Count;
+        Bytes m_Expected;
+        unsigned short m_NextAddress;
+    } cases[] = {
+        { 0xFF10, 0xFFFF, 3, { 0x11, 0x12, 0x13 }, 0xFF13 },
+        { 0xFEFE, 0xFFFF, 4, { 0, 0, 0x01, 0x02 }, 0xFF02 },
+        { 0xFF10, 0xFF12, 4, { 0x11, 0x12, 0, 0 }, 0xFF14 },
+        { 0xFFFD, 0xFFFF, 5, { 0xFE, 0xFF, 0, 0, 0 }, 0x0002 },
+        { 0xFEFF, 0xFF00, 2, { 0, 0 }, 0xFF01 },
+        { 0xFF20, 0xFFFF, 0, {}, 0xFF20 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << "from $" << c.m_From << " to $" << c.m_End << ", " << c.m_Count << " bytes");
+        C64FileReader reader(*file, c.m_From, c.m_End);
+        EXPECT_EQ(reader.ReadBytes(c.m_Count), c.m_Expected);
+        EXPECT_EQ(reader.GetReadAddress(), c.m_NextAddress);
+    }
+
+    // Once the read address has wrapped, nothing reads again, even below the end address.
+    C64FileReader wrapped(*file, 0xFFFE);
+    wrapped.ReadBytes(2);
+    EXPECT_TRUE(wrapped.HasPassedEnd());
+    EXPECT_EQ(wrapped.ReadBytes(2), (Bytes { 0, 0 }));
+}
+
 TEST(C64FileReader, BytesOutsideTheImageReadAsZero)
 {
     auto file = At(0x2000, { 0x11, 0x22 });
