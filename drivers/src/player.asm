@@ -3,8 +3,10 @@
 ; One update per frame: the row clock and the tempo program; on a new row every track starts
 ; its next event; two frames before a row (one when the row lasts two) every track decodes its
 ; next event ahead and prepares the hard restart; then per track the wave and pulse programs,
-; the continuous command and the pitch; then the filter program; then every SID register is
-; written from the shadow variables. Last, the track work of the next update's start (row or
+; the continuous command and the pitch; then the filter program. Frequency, pulse and cutoff go
+; to the SID where they are worked out, and only when they change; attack/decay, sustain/release
+; and control go out after the filter program for each voice whose TrackEnvelopeDirty is set by
+; what changed them, then mode and volume. Last, the track work of the next update's start (row or
 ; hard restart) begins for as many tracks as this frame has room for: nothing runs between two
 ; updates, so the next frame's registers come out the same, and the work of a busy row is
 ; spread over two frames.
@@ -426,8 +428,11 @@ TrackRow
         bcc .decoded
 .ended
         lda #GATE_OFF                   ; ended: the track stays silent
+        cmp TrackGateMask,x
+        beq +
         sta TrackGateMask,x
-        rts
+        sta TrackEnvelopeDirty,x
++       rts
 .decoded
         lda TrackDuration,x
         sta TrackTickCounter,x
@@ -444,6 +449,7 @@ TrackRow
         bne .note
         lda #GATE_OFF                   ; note off
         sta TrackGateMask,x
+        sta TrackEnvelopeDirty,x
         jmp .command
 .note
         cmp #NOTE_HOLD
@@ -461,6 +467,7 @@ TrackRow
         sta TrackPulseCount,x
         lda #GATE_ON
         sta TrackGateMask,x
+        sta TrackEnvelopeDirty,x
         sta TrackPitchIndex,x           ; GATE_ON has PITCH_CHANGED set: the pitch anew
         lda TrackFlags,x
         ora #FLAG_SOUNDING
@@ -599,6 +606,7 @@ StartCommandOnce
         lda #COMMAND_ADSR_NOTE
 +       cmp #COMMAND_ADSR_NOTE
         bne +
+        sta TrackEnvelopeDirty,x        ; A = COMMAND_ADSR_NOTE, not 0
         lda CommandParam1 - COMMAND_BYTE,y
         sta TrackAD,x
         lda TrackSR,x
@@ -759,6 +767,7 @@ HardRestartLookAhead
         lda #GATE_OFF
         sta TrackGateMask,x
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
+        sta TrackEnvelopeDirty,x        ; not 0: the hard restart flag
         and #HR_ROWS - 1
         tay
         lda HardRestartAD,y
@@ -794,6 +803,7 @@ TrackFrame
         sta TrackFlags,x
         lda #TEST_AND_GATE
         sta TrackWaveform,x
+        sta TrackEnvelopeDirty,x
         jmp TrackFramePulse
 .halt
         lda TrackFlags,x
@@ -831,8 +841,11 @@ TrackFrame
         beq .halt
         bne .note                       ; always
 .row
+        cmp TrackWaveform,x
+        beq +
         sta TrackWaveform,x
-        lda WaveNote,y
+        sta TrackEnvelopeDirty,x        ; the waveform is not 0 here
++       lda WaveNote,y
 .note
         cmp #$80
         beq .nextWaveRow
@@ -868,6 +881,11 @@ TrackFramePulse
         iny
         tya
         sta TrackPulseRow,x
+        ldy SIDChannelOffset,x
+        lda TrackPulseLow,x
+        sta SID + 2,y
+        lda TrackPulseHigh,x
+        sta SID + 3,y
         jmp TrackFrameCommand
 .halt
         lda TrackFlags,x
@@ -890,10 +908,13 @@ TrackFramePulse
         lda TrackPulseLow,x
         adc TrackPulseDeltaLow,x
         sta TrackPulseLow,x
+        ldy SIDChannelOffset,x
+        sta SID + 2,y
         lda TrackPulseHigh,x
         adc TrackPulseDeltaHigh,x
         and #$0f
         sta TrackPulseHigh,x
+        sta SID + 3,y
         dec TrackPulseCount,x
 
         !zone TrackFrameCommand
@@ -941,7 +962,7 @@ TrackFrameCommand
         lda TrackOffsetHigh,x
         adc CommandParam1 - COMMAND_BYTE,y
         sta TrackOffsetHigh,x
-        jmp TrackFramePitch
+        jmp TrackFrameOffset
 .vibrato
         clc
         lda TrackOffsetLow,x
@@ -961,7 +982,7 @@ TrackFrameCommand
         lda #0
         sbc TrackVibratoStepHigh,x
         sta TrackVibratoStepHigh,x
-+       jmp TrackFramePitch
++       jmp TrackFrameOffset
 .portamento
         lda CommandParam1 - COMMAND_BYTE,y
         bmi .reached                    ; $8000 and above arrive at once
@@ -987,27 +1008,27 @@ TrackFrameCommand
         sta TrackOffsetHigh,x
         lda Temp
         sta TrackOffsetLow,x
-        jmp TrackFramePitch
+        jmp TrackFrameOffset
 .reached
         lda #0
         sta TrackOffsetLow,x
-        sta TrackOffsetHigh,x
+        sta TrackOffsetHigh,x           ; on to the frequency
 
         !zone TrackFramePitch
 ; The frequency: from the pitch index, worked out only when a note, wave note or arpeggio
-; value has changed, plus the offset, which only a continuous command moves. Without either,
-; the frequency stays as it is.
+; value has changed, plus the offset, which only a continuous command moves
+; (TrackFrameOffset). Without either, the frequency stays as it is.
+TrackFrameOffset
+        ldy TrackPitchIndex,x
+        bpl .frequency
+        bmi TrackFramePitchAnew         ; always
 TrackFramePitch
         ldy TrackPitchIndex,x
-        bpl .kept
+        bpl TrackFrameNext
 TrackFramePitchAnew
         +PitchIndex
         sta TrackPitchIndex,x
         tay
-        bpl .frequency                  ; always: the index is below NOTE_COUNT
-.kept
-        lda TrackCommand,x
-        beq TrackFrameNext
 .frequency
         clc
         lda FreqLo,y
@@ -1016,6 +1037,10 @@ TrackFramePitchAnew
         lda FreqHi,y
         adc TrackOffsetHigh,x
         sta TrackFrequencyHigh,x
+        ldy SIDChannelOffset,x
+        sta SID + 1,y
+        lda TrackFrequencyLow,x
+        sta SID,y
 TrackFrameNext
         dex
         bmi FilterFrame                 ; on to the filter program and the SID writes
@@ -1023,13 +1048,29 @@ TrackFrameNext
 
 ; ---------------------------------------------------------------------------------------------
         !zone FilterFrame
-; The song's filter program, once it has been started. Its rows wrap at the table's end.
-FilterFrame
-        bit FilterActive
-        bpl .done
-        bvs .done                       ; halted
-        lda FilterCount
-        bne .modulate
+; The song's filter program, once it has been started. Its rows wrap at the table's end. The
+; 12-bit cutoff x is kept as the SID takes it: FilterCutoffHigh = x >> 4 goes to $D416 as it
+; is, FilterCutoffLow = x & $0F to $D415 shifted right once; the step is kept the same way.
+; Cutoff, routing and passband are written when a row sets or moves them, so none is written
+; before the program starts or while it is halted. The row work lies in front of the routine,
+; within a branch of it.
+FilterFrameRow
+.modulation
+        sta FilterDeltaLow
+        lda Temp
+        sta FilterDeltaHigh
+        lda FilterC,y                   ; c + 1 frames
+        clc
+        adc #1
+        sta FilterCount
+        iny
+        sty FilterRow
+        jmp .modulate
+.halt
+        lda #FILTER_RUNS | FILTER_HALTED
+        sta FilterActive
+        jmp WriteSID
+.row
         lda FilterRow
         and #FILTER_ROWS - 1
         tay
@@ -1042,59 +1083,74 @@ FilterFrame
         lda FilterA,y
         cmp #JUMP_ROW
         beq .halt
-+       cmp #$80
++       tax                             ; the row's 12-bit value in the form of the cutoff
+        asl
+        asl
+        asl
+        asl
+        sta Temp
+        lda FilterB,y
+        lsr
+        lsr
+        lsr
+        lsr
+        ora Temp
+        sta Temp
+        lda FilterB,y
+        and #$0f
+        cpx #$80
         bcc .modulation
-        tax
+        sta FilterCutoffLow
+        lsr
+        sta SID_FILTER_CUTOFF_LOW
+        lda Temp
+        sta FilterCutoffHigh
+        sta SID_FILTER_CUTOFF_HIGH
+        txa
         and #$70
         sta FilterPassband
-        txa
-        and #$0f
-        sta FilterCutoffHigh
-        lda FilterB,y
-        sta FilterCutoffLow
         lda FilterC,y
-        sta FilterRouting
+        sta SID_FILTER_CONTROL
         iny
         sty FilterRow
         jmp WriteSID
-.halt
-        lda #FILTER_RUNS | FILTER_HALTED
-        sta FilterActive
-        jmp WriteSID
-.modulation
-        and #$0f
-        sta FilterDeltaHigh
-        lda FilterB,y
-        sta FilterDeltaLow
-        lda FilterC,y                   ; c + 1 frames
-        clc
-        adc #1
-        sta FilterCount
-        iny
-        sty FilterRow
+FilterFrame
+        bit FilterActive
+        bpl .done
+        bvs .done                       ; halted
+        lda FilterCount
+        beq .row
 .modulate
         clc
         lda FilterCutoffLow
         adc FilterDeltaLow
+        cmp #$10                        ; carry into the high byte
+        and #$0f
         sta FilterCutoffLow
         lda FilterCutoffHigh
         adc FilterDeltaHigh
-        and #$0f
         sta FilterCutoffHigh
+        sta SID_FILTER_CUTOFF_HIGH
+        lda FilterCutoffLow
+        lsr
+        sta SID_FILTER_CUTOFF_LOW
         dec FilterCount
 .done
 
 ; ---------------------------------------------------------------------------------------------
         !zone WriteSID
-; Every SID register from the shadow variables; of the filter only the mode and volume until
-; its program starts (Init has set the others to 0) and while it is halted (they have been
-; written). The 12-bit cutoff x goes out as $D416 = x >> 4 and $D415 = (x >> 1) & 7.
+; Attack/decay, sustain/release and control of each voice whose TrackEnvelopeDirty is set, in
+; this order, then mode and volume (every frame: an editor may change MainVolume).
 ; While the gate is on, the release nibble goes out as 0, the track's release only with the
 ; gate off: so the envelope's rate counter cannot run past the attack's rate between the
 ; sustain/release write and the gate-on write of a note start, which would hold the attack back
 ; for a whole round of the counter (some 33 ms); a release nibble means nothing before the gate
 ; goes off.
-        !macro WriteVoice .track {
+        !macro WriteEnvelope .track {
+                lda TrackEnvelopeDirty + .track
+                beq .clean
+                lda #0
+                sta TrackEnvelopeDirty + .track
                 lda TrackAD + .track
                 sta SID + 7 * .track + 5
                 lda TrackWaveform + .track
@@ -1105,43 +1161,13 @@ FilterFrame
                 bcc +
                 and #$f0
 +               sta SID + 7 * .track + 6
-                lda TrackFrequencyLow + .track
-                sta SID + 7 * .track + 0
-                lda TrackFrequencyHigh + .track
-                sta SID + 7 * .track + 1
-                lda TrackPulseLow + .track
-                sta SID + 7 * .track + 2
-                lda TrackPulseHigh + .track
-                sta SID + 7 * .track + 3
                 sty SID + 7 * .track + 4
+.clean
         }
 WriteSID
-        +WriteVoice 0
-        +WriteVoice 1
-        +WriteVoice 2
-        bit FilterActive                ; cutoff and routing stay 0 until the filter program starts,
-        bpl .volume                     ; and as they are while it is halted
-        bvs .volume
-        lda FilterCutoffLow
-        lsr
-        tay
-        and #7
-        sta SID_FILTER_CUTOFF_LOW
-        tya
-        lsr
-        lsr
-        lsr
-        sta Temp
-        lda FilterCutoffHigh
-        asl
-        asl
-        asl
-        asl
-        ora Temp
-        sta SID_FILTER_CUTOFF_HIGH
-        lda FilterRouting
-        sta SID_FILTER_CONTROL
-.volume
+        +WriteEnvelope 0
+        +WriteEnvelope 1
+        +WriteEnvelope 2
         lda FilterPassband
         ora MainVolume
         sta SID_MODE_VOLUME             ; on to the early work

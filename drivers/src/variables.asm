@@ -18,12 +18,11 @@ MainVolume              !byte 0         ; low nibble of $D418
 FilterActive            !byte 0         ; FILTER_RUNS, FILTER_HALTED
 FilterRow               !byte 0         ; Filter table row to run next
 FilterCount             !byte 0         ; frames left of a cutoff modulation
-FilterDeltaLow          !byte 0         ; 12-bit cutoff step
-FilterDeltaHigh         !byte 0
-FilterCutoffLow         !byte 0         ; 12-bit cutoff
-FilterCutoffHigh        !byte 0
+FilterDeltaLow          !byte 0         ; 12-bit cutoff step: bits 0-3
+FilterDeltaHigh         !byte 0         ; bits 4-11
+FilterCutoffLow         !byte 0         ; 12-bit cutoff: bits 0-3
+FilterCutoffHigh        !byte 0         ; bits 4-11, the value of $D416
 FilterPassband          !byte 0         ; bits 4-6 of $D418
-FilterRouting           !byte 0         ; $D417: resonance and filtered voices
 
 TrackTickCounter        !fill TRACK_COUNT, 0    ; continuation rows left of the current event
 TrackOrderIndex         !fill TRACK_COUNT, 0    ; order list byte position to read next
@@ -60,6 +59,7 @@ TrackOffsetHigh         !fill TRACK_COUNT, 0
 TrackPitchIndex         !fill TRACK_COUNT, 0    ; frequency table index of the pitch, PITCH_CHANGED: anew
 TrackFrequencyLow       !fill TRACK_COUNT, 0    ; frequency written to the SID
 TrackFrequencyHigh      !fill TRACK_COUNT, 0
+TrackEnvelopeDirty      !fill TRACK_COUNT, 0    ; not 0: AD, SR or control to be written
 ClearedVariablesEnd
 
         !if ClearedVariablesEnd - ClearedVariables > 128 {
