@@ -272,14 +272,12 @@ Update
 
 ; ---------------------------------------------------------------------------------------------
         !zone DecodeEvent
-; Reads track X's next packed event (command, instrument, duration with the tie flag, note)
-; into its Event variables and moves the cursor behind it, moving through the order list when
-; the sequence has ended. Carry set when the track has no event (its order list ended). The
+; Reads the next packed event (command, instrument, duration with the tie flag, note) of track
+; X, which has not ended, into its Event variables and moves the cursor behind it, moving
+; through the order list when the sequence has ended. Carry set when the order list ends. The
 ; hard restart look-ahead decodes the event a frame or two before its row, which also spreads
 ; the work of a row over the frames before it.
 DecodeEvent
-        lda TrackFlags,x
-        bmi .none
         ldy TrackSequenceIndex,x
         lda SequencePointersLow,y
         sta SequencePointer
@@ -745,6 +743,8 @@ TempoCommand
 HardRestartLookAhead
         lda TrackTickCounter,x
         bne .return
+        lda TrackFlags,x
+        bmi .return                     ; ended
         inc WorkUnits
         jsr DecodeEvent
         bcs .return
