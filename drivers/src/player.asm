@@ -73,7 +73,8 @@ DURATION_BYTE           = $80
 HIGHEST_NOTE            = NOTE_COUNT - 1
 FIRST_ROW_STARTED       = $fe           ; NextWorkTrack after Init
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
-EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits
+EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits,
+                                        ; one more for each track that has not sounded yet
 
 ; FilterActive bits
 FILTER_RUNS             = $80           ; the filter program has been started
@@ -139,6 +140,8 @@ Init
         lda InitVolume,y
         and #$0f
         sta MainVolume
+        lda #EARLY_WORK_UNITS + TRACK_COUNT
+        sta WorkLimit
         ldx #TRACK_COUNT - 1
 -       lda #GATE_OFF
         sta TrackGateMask,x
@@ -253,7 +256,11 @@ Update
         sta TrackTickCounter,x
         bpl .next                       ; always: a duration is below $10
 .moved
-        txa
+        lda TrackGateMask,x
+        cmp #GATE_ON
+        bne +
+        inc WorkLimit                   ; the note that Init started there is undone
++       txa
         tay
         lda #0
 --      sta TrackCommand,y
@@ -446,9 +453,11 @@ TrackRow
         lda EventNote,x
         bne .note
         lda #GATE_OFF                   ; note off
+        cmp TrackGateMask,x
+        beq +                           ; off already: the registers stay as they are
         sta TrackGateMask,x
         sta TrackEnvelopeDirty,x
-        jmp .command
++       jmp .command
 .note
         cmp #NOTE_HOLD
         bne +
@@ -469,7 +478,10 @@ TrackRow
         sta TrackPitchIndex,x           ; GATE_ON has PITCH_CHANGED set: the pitch anew
         lda TrackFlags,x
         ora #FLAG_SOUNDING
-        and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
+        cmp TrackFlags,x
+        beq +
+        dec WorkLimit                   ; the track's first note: its frames cost more from now on
++       and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
         sta TrackFlags,x
         ldy TrackInstrument,x
         beq .commandAfterNote
@@ -1185,26 +1197,23 @@ EarlyWork
         dey
         cpy HardRestartFrame
         bne .return
-        lda WorkUnits
-        cmp #EARLY_WORK_UNITS
-        bcs .stop                       ; no room left: the next update does all its work
         lda #<HardRestartLookAhead
         ldy #>HardRestartLookAhead
         bne +
 .row
-        lda WorkUnits
-        cmp #EARLY_WORK_UNITS
-        bcs .stop
         lda #<TrackRow
         ldy #>TrackRow
 +       sta .call + 1
         sty .call + 2
+        lda WorkUnits
+        cmp WorkLimit
+        bcs .stop                       ; no room left: the next update does all its work
 .call
         jsr TrackRow                    ; or HardRestartLookAhead
         dex
         bmi .stop
         lda WorkUnits
-        cmp #EARLY_WORK_UNITS
+        cmp WorkLimit
         bcc .call
 .stop
         stx NextWorkTrack

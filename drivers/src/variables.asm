@@ -78,6 +78,7 @@ NextWorkTrack           !byte 0         ; next track whose work of the next upda
 
 ; Scratch bytes of one update.
 WorkUnits               !byte 0         ; events started or decoded in this update, weighted
+WorkLimit               !byte 0         ; EARLY_WORK_UNITS + the tracks that have not sounded yet
 SearchBudget            !byte 0
 CommandType0            !byte 0         ; type of the command being started
 StepHigh                !byte 0
