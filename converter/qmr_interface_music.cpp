@@ -231,12 +231,10 @@ namespace QMR
             return nullptr;
 
         const unsigned short driver_part_size = static_cast<unsigned short>(end_address - top_address);
-        std::vector<unsigned char> driver_part(driver_part_size);
         m_CPUMemory->Lock();
-        m_CPUMemory->GetData(top_address, driver_part.data(), driver_part_size);
+        auto song_file = Utility::C64File::CreateFromMemory(*m_CPUMemory, top_address, driver_part_size);
         m_CPUMemory->Unlock();
 
-        auto song_file = Utility::C64File::CreateFromData(top_address, driver_part.data(), driver_part_size);
         Utility::C64FileWriter writer(*song_file, end_address, true);
         const unsigned short irq_address = writer.GetWriteAddress();
         Editor::DriverUtils::InsertIRQ(*m_DriverInfo, writer);

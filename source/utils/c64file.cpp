@@ -9,12 +9,18 @@ namespace Utility
 {
     namespace
     {
-        constexpr unsigned int ImageSize = 0x10000;
+        // The load address and the content up to $FFFF: room for every file, reserved at once
+        // so that a growing file is never moved; pages never written are never touched.
+        constexpr std::size_t LargestPRGSize = 2 + 0xFFFF;
     }
 
-    C64File::C64File()
-        : m_Data(new unsigned char[ImageSize]())
+    C64File::C64File(unsigned short inTopAddress)
+        : m_TopAddress(inTopAddress)
+        , m_BottomAddress(inTopAddress)
     {
+        m_PRG.reserve(LargestPRGSize);
+        m_PRG.push_back(static_cast<unsigned char>(inTopAddress & 0xFF));
+        m_PRG.push_back(static_cast<unsigned char>(inTopAddress >> 8));
     }
 
     C64File::~C64File() = default;
@@ -34,10 +40,9 @@ namespace Utility
         if (topAddress + contentSize > 0xFFFF)
             return nullptr;
 
-        std::shared_ptr<C64File> file(new C64File());
-        file->m_TopAddress = static_cast<unsigned short>(topAddress);
+        std::shared_ptr<C64File> file(new C64File(static_cast<unsigned short>(topAddress)));
         file->m_BottomAddress = static_cast<unsigned short>(topAddress + contentSize);
-        std::memcpy(&file->m_Data[topAddress], bytes + 2, contentSize);
+        file->m_PRG.insert(file->m_PRG.end(), bytes + 2, bytes + inDataSize);
         return file;
     }
 
@@ -46,17 +51,29 @@ namespace Utility
         QMR_ASSERT(inData != nullptr || inDataSize == 0);
         QMR_ASSERT(static_cast<unsigned int>(inTopAddress) + inDataSize <= 0xFFFF);
 
-        std::shared_ptr<C64File> file(new C64File());
-        file->m_TopAddress = inTopAddress;
+        std::shared_ptr<C64File> file(new C64File(inTopAddress));
         file->m_BottomAddress = static_cast<unsigned short>(inTopAddress + inDataSize);
+        const unsigned char* bytes = static_cast<const unsigned char*>(inData);
         if (inDataSize > 0)
-            std::memcpy(&file->m_Data[inTopAddress], inData, inDataSize);
+            file->m_PRG.insert(file->m_PRG.end(), bytes, bytes + inDataSize);
+        return file;
+    }
+
+    std::shared_ptr<C64File> C64File::CreateFromMemory(const Emulation::IMemoryRandomReadAccess& inMemory, unsigned short inTopAddress, unsigned short inDataSize)
+    {
+        QMR_ASSERT(static_cast<unsigned int>(inTopAddress) + inDataSize <= 0xFFFF);
+
+        std::shared_ptr<C64File> file(new C64File(inTopAddress));
+        file->m_BottomAddress = static_cast<unsigned short>(inTopAddress + inDataSize);
+        file->m_PRG.resize(file->IndexOf(file->m_BottomAddress));
+        if (inDataSize > 0)
+            inMemory.GetData(inTopAddress, file->m_PRG.data() + 2, inDataSize);
         return file;
     }
 
     const unsigned char* C64File::GetData() const
     {
-        return &m_Data[m_TopAddress];
+        return m_PRG.data() + 2;
     }
 
     int C64File::GetDataSize() const
@@ -69,19 +86,18 @@ namespace Utility
         return GetDataSize() + 2;
     }
 
-    unsigned char* C64File::GetDataCopyAsPRG() const
+    const unsigned char* C64File::GetPRGData() const
     {
-        unsigned char* prg = new unsigned char[GetPRGDataSize()];
-        prg[0] = static_cast<unsigned char>(m_TopAddress & 0xFF);
-        prg[1] = static_cast<unsigned char>(m_TopAddress >> 8);
-        std::memcpy(prg + 2, GetData(), GetDataSize());
-        return prg;
+        return m_PRG.data();
     }
 
     void C64File::MoveBottomAddress(unsigned short inBottomAddress)
     {
         QMR_ASSERT(inBottomAddress > m_TopAddress);
         m_BottomAddress = inBottomAddress;
+        // Bytes the file has never held read as 0.
+        if (m_PRG.size() < IndexOf(inBottomAddress))
+            m_PRG.resize(IndexOf(inBottomAddress));
     }
 
     bool C64File::IsInside(unsigned int inAddress) const
@@ -92,32 +108,34 @@ namespace Utility
     unsigned char& C64File::operator[](int inAddress)
     {
         QMR_ASSERT(inAddress >= 0 && IsInside(static_cast<unsigned int>(inAddress)));
-        return m_Data[inAddress];
+        return m_PRG[IndexOf(static_cast<unsigned int>(inAddress))];
     }
 
     const unsigned char& C64File::operator[](int inAddress) const
     {
         QMR_ASSERT(inAddress >= 0 && IsInside(static_cast<unsigned int>(inAddress)));
-        return m_Data[inAddress];
+        return m_PRG[IndexOf(static_cast<unsigned int>(inAddress))];
     }
 
     unsigned char C64File::GetByte(unsigned int inAddress) const
     {
         QMR_ASSERT(IsInside(inAddress));
-        return m_Data[inAddress];
+        return m_PRG[IndexOf(inAddress)];
     }
 
     unsigned short C64File::GetWord(unsigned int inAddress) const
     {
         QMR_ASSERT(inAddress >= m_TopAddress && inAddress + 1 < m_BottomAddress);
-        return static_cast<unsigned short>(m_Data[inAddress] | (m_Data[inAddress + 1] << 8));
+        const std::size_t index = IndexOf(inAddress);
+        return static_cast<unsigned short>(m_PRG[index] | (m_PRG[index + 1] << 8));
     }
 
     void C64File::GetData(unsigned int inAddress, void* inDestinationBuffer, unsigned int inDestinationBufferByteCount) const
     {
         QMR_ASSERT(inDestinationBuffer != nullptr);
         QMR_ASSERT(inAddress >= m_TopAddress && static_cast<unsigned long long>(inAddress) + inDestinationBufferByteCount <= m_BottomAddress);
-        std::memcpy(inDestinationBuffer, &m_Data[inAddress], inDestinationBufferByteCount);
+        if (inDestinationBufferByteCount > 0)
+            std::memcpy(inDestinationBuffer, &m_PRG[IndexOf(inAddress)], inDestinationBufferByteCount);
     }
 
     C64FileReader::C64FileReader(const C64File& inFile, unsigned short inReadAddress)

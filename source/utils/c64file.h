@@ -1,7 +1,7 @@
 #pragma once
 
-// A C64 program file (PRG) held as a 64 KiB image indexed by C64 address, with a sequential
-// reader and a writer that may grow the image at its end.
+// A C64 program file (PRG) held as its load address and the bytes from there on, read and
+// written by C64 address, with a sequential reader and a writer that may grow the file at its end.
 #include "runtime/emulation/imemoryrandomreadaccess.h"
 
 #include <memory>
@@ -15,6 +15,8 @@ namespace Utility
     public:
         static std::shared_ptr<C64File> CreateFromPRGData(const void* inData, unsigned int inDataSize);
         static std::shared_ptr<C64File> CreateFromData(unsigned short inTopAddress, const void* inData, unsigned short inDataSize);
+        // The bytes [top, top + size) of a memory image as a file.
+        static std::shared_ptr<C64File> CreateFromMemory(const Emulation::IMemoryRandomReadAccess& inMemory, unsigned short inTopAddress, unsigned short inDataSize);
 
         ~C64File();
 
@@ -28,8 +30,8 @@ namespace Utility
         int GetDataSize() const;
 
         int GetPRGDataSize() const;
-        // The image as a PRG file in a new buffer of GetPRGDataSize() bytes, released by the caller with delete[].
-        unsigned char* GetDataCopyAsPRG() const;
+        // The file as a PRG: the load address, then the content; GetPRGDataSize() bytes.
+        const unsigned char* GetPRGData() const;
 
         void MoveBottomAddress(unsigned short inBottomAddress);
 
@@ -43,11 +45,15 @@ namespace Utility
         void GetData(unsigned int inAddress, void* inDestinationBuffer, unsigned int inDestinationBufferByteCount) const override;
 
     private:
-        C64File();
+        explicit C64File(unsigned short inTopAddress);
+
+        std::size_t IndexOf(unsigned int inAddress) const { return 2 + inAddress - m_TopAddress; }
 
         unsigned short m_TopAddress = 0;
         unsigned short m_BottomAddress = 0;
-        std::unique_ptr<unsigned char[]> m_Data;
+        // The load address, then the bytes from the top address up to the highest bottom address
+        // the file has had: a lowered bottom address leaves the bytes above it as they were.
+        std::vector<unsigned char> m_PRG;
     };
 
     // Reads bytes, words, runs and zero-terminated texts from a file image up to an end address.

@@ -164,8 +164,7 @@ namespace Utility
     bool WriteFile(const std::string& inFileName, const std::shared_ptr<C64File>& inFile)
     {
         QMR_ASSERT(inFile != nullptr);
-        const std::unique_ptr<unsigned char[]> data(inFile->GetDataCopyAsPRG());
-        return WriteFile(inFileName, data.get(), inFile->GetPRGDataSize());
+        return WriteFile(inFileName, inFile->GetPRGData(), inFile->GetPRGDataSize());
     }
 
     bool IsSameFile(const std::string& inFileNameA, const std::string& inFileNameB)

@@ -21,8 +21,7 @@ namespace
 
     Bytes AsPRG(const C64File& inFile)
     {
-        std::unique_ptr<unsigned char[]> prg(inFile.GetDataCopyAsPRG());
-        return Bytes(prg.get(), prg.get() + inFile.GetPRGDataSize());
+        return Bytes(inFile.GetPRGData(), inFile.GetPRGData() + inFile.GetPRGDataSize());
     }
 
     std::shared_ptr<C64File> At(unsigned short inTop, const Bytes& inContent)
@@ -91,6 +90,35 @@ TEST(C64File, CreateFromDataPlacesContentAtTopAddress)
     file->GetData(0xC000, out, 3);
     EXPECT_EQ(Bytes(out, out + 3), (Bytes { 0xA9, 0x00, 0x60 }));
     EXPECT_EQ(AsPRG(*file), (Bytes { 0x00, 0xC0, 0xA9, 0x00, 0x60 }));
+}
+
+TEST(C64File, CreateFromMemoryTakesARangeOfAMemoryImage)
+{
+    // Any random-read source serves; a file image is one.
+    auto memory = At(0x1000, { 1, 2, 3, 4, 5, 6, 7, 8 });
+    auto file = C64File::CreateFromMemory(*memory, 0x1002, 3);
+    EXPECT_EQ(file->GetTopAddress(), 0x1002);
+    EXPECT_EQ(file->GetBottomAddress(), 0x1005);
+    EXPECT_EQ(AsPRG(*file), (Bytes { 0x02, 0x10, 3, 4, 5 }));
+
+    auto empty = C64File::CreateFromMemory(*memory, 0x1008, 0);
+    EXPECT_EQ(empty->GetDataSize(), 0);
+    EXPECT_EQ(AsPRG(*empty), (Bytes { 0x08, 0x10 }));
+}
+
+// The bottom address only bounds the content of an image addressed like memory: bytes the image
+// never held read as 0, and bytes above a lowered bottom are there again when it rises.
+TEST(C64File, MovingTheBottomShowsZerosOrTheBytesAboveAsTheyWere)
+{
+    auto file = At(0x5000, { 1, 2, 3 });
+    file->MoveBottomAddress(0x5005);
+    EXPECT_EQ(AsPRG(*file), (Bytes { 0x00, 0x50, 1, 2, 3, 0, 0 }));
+
+    (*file)[0x5004] = 9;
+    file->MoveBottomAddress(0x5001);
+    EXPECT_EQ(AsPRG(*file), (Bytes { 0x00, 0x50, 1 }));
+    file->MoveBottomAddress(0x5005);
+    EXPECT_EQ(AsPRG(*file), (Bytes { 0x00, 0x50, 1, 2, 3, 0, 9 }));
 }
 
 TEST(C64FileDeathTest, AccessOutsideTheContentStops)
