@@ -800,7 +800,18 @@ PitchIndex
 ; ---------------------------------------------------------------------------------------------
         !zone TrackFrame
 ; One frame of each track, X = 2 down to 0: wave program, pulse program, continuous command,
-; pitch; then the filter program and the SID registers.
+; pitch; then the filter program and the SID registers. The wave program's rare cases lie in
+; front of the routine, within a branch of it.
+TrackFrameWaveCases
+.halt
+        lda TrackFlags,x
+        ora #FLAG_WAVE_HALTED
+        sta TrackFlags,x
+        jmp TrackFramePulse
+.keepWaveform                           ; waveform $00 keeps the one playing; the row
+        lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
+        bne .note
+        beq .nextWaveRow
 TrackFrame
         lda TrackFlags,x
         asl
@@ -817,15 +828,6 @@ TrackFrame
         sta TrackWaveform,x
         sta TrackEnvelopeDirty,x
         jmp TrackFramePulse
-.halt
-        lda TrackFlags,x
-        ora #FLAG_WAVE_HALTED
-        sta TrackFlags,x
-        jmp TrackFramePulse
-.keepWaveform                           ; waveform $00 keeps the one playing; the row
-        lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
-        bne .note
-        beq .nextWaveRow
 .wave
         ldy TrackWaveRow,x
         lda WaveControl,y
@@ -860,6 +862,8 @@ TrackFrame
 +       lda WaveNote,y
 .note
         cmp #$80
+        beq .nextWaveRow
+        cmp TrackWaveNote,x             ; the same note keeps the pitch
         beq .nextWaveRow
         sta TrackWaveNote,x
         +PitchChanged
@@ -943,7 +947,7 @@ TrackFrameCommand
         lda TrackEffectCounter,x        ; 3: arpeggio
         beq +
         dec TrackEffectCounter,x
-        jmp TrackFramePitch
+        jmp TrackFrameArpPitch
 +       lda CommandParam1 - COMMAND_BYTE,y
         sta TrackEffectCounter,x
         ldy TrackArpRow,x
@@ -963,7 +967,7 @@ TrackFrameCommand
         tya
         and #ARP_ROWS - 1
         sta TrackArpRow,x
-        jmp TrackFramePitchAnew
+        jmp TrackFrameArpStep
 .toPortamento
         jmp .portamento
 .slide
@@ -1029,15 +1033,13 @@ TrackFrameCommand
         !zone TrackFramePitch
 ; The frequency: from the pitch index, worked out only when a note, wave note or arpeggio
 ; value has changed, plus the offset, which only a continuous command moves
-; (TrackFrameOffset). Without either, the frequency stays as it is.
+; (TrackFrameOffset). Without either, the frequency stays as it is. Without a continuous
+; command the offset is 0 (ending the command clears it), so TrackFramePitch leaves it out;
+; the arpeggio keeps the offset it started with (TrackFrameArpPitch).
 TrackFrameOffset
         ldy TrackPitchIndex,x
         bpl .frequency
-        bmi TrackFramePitchAnew         ; always
-TrackFramePitch
-        ldy TrackPitchIndex,x
-        bpl TrackFrameNext
-TrackFramePitchAnew
+TrackFrameArpStep
         +PitchIndex
         sta TrackPitchIndex,x
         tay
@@ -1048,6 +1050,25 @@ TrackFramePitchAnew
         sta TrackFrequencyLow,x
         lda FreqHi,y
         adc TrackOffsetHigh,x
+        sta TrackFrequencyHigh,x
+        ldy SIDChannelOffset,x
+        sta SID + 1,y
+        lda TrackFrequencyLow,x
+        sta SID,y
+        jmp TrackFrameNext
+TrackFrameArpPitch
+        ldy TrackPitchIndex,x
+        bmi TrackFrameArpStep
+        bpl TrackFrameNext              ; always
+TrackFramePitch
+        ldy TrackPitchIndex,x
+        bpl TrackFrameNext
+        +PitchIndex
+        sta TrackPitchIndex,x
+        tay
+        lda FreqLo,y
+        sta TrackFrequencyLow,x
+        lda FreqHi,y
         sta TrackFrequencyHigh,x
         ldy SIDChannelOffset,x
         sta SID + 1,y
