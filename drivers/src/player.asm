@@ -1212,7 +1212,6 @@ WriteSID
 ; decode that reads the order list on to a new sequence counts twice);
 ; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
-        ldx #TRACK_COUNT - 1
         ldy RowTimer
         beq .row
         dey
@@ -1226,6 +1225,7 @@ EarlyWork
         ldy #>TrackRow
 +       sta .call + 1
         sty .call + 2
+        ldx #TRACK_COUNT - 1
         lda WorkUnits
         cmp WorkLimit
         bcs .stop                       ; no room left: the next update does all its work
