@@ -18,25 +18,53 @@ namespace Utility
 {
     namespace
     {
-        struct FileCloser
+        // Closes a file descriptor when it goes out of scope.
+        class OpenDescriptor
         {
-            void operator()(std::FILE* inFile) const { std::fclose(inFile); }
+        public:
+            explicit OpenDescriptor(int inDescriptor)
+                : m_Descriptor(inDescriptor)
+            {
+            }
+            ~OpenDescriptor()
+            {
+                if (m_Descriptor >= 0)
+                    close(m_Descriptor);
+            }
+            OpenDescriptor(const OpenDescriptor&) = delete;
+            OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+
+            int Get() const { return m_Descriptor; }
+
+        private:
+            int m_Descriptor;
         };
 
-        using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-        // The size of an open regular file, or -1 when it is no regular file or cannot be sought.
-        long long RegularFileSize(std::FILE* inFile)
+        // The size of an open regular file, or -1 when it is no regular file.
+        long long RegularFileSize(int inDescriptor)
         {
             struct stat status = {};
-            if (fstat(fileno(inFile), &status) != 0 || !S_ISREG(status.st_mode))
+            if (inDescriptor < 0 || fstat(inDescriptor, &status) != 0 || !S_ISREG(status.st_mode))
                 return -1;
-            if (fseeko(inFile, 0, SEEK_END) != 0)
-                return -1;
-            const long long size = ftello(inFile);
-            if (fseeko(inFile, 0, SEEK_SET) != 0)
-                return -1;
-            return size;
+            return static_cast<long long>(status.st_size);
+        }
+
+        // Moves all the bytes with read or write, going on after interruptions and partial
+        // transfers; false when the file ends first or a call fails.
+        template <typename BYTE, typename TRANSFER>
+        bool TransferAll(int inDescriptor, BYTE* ioData, long long inDataSize, TRANSFER inTransfer)
+        {
+            while (inDataSize > 0)
+            {
+                const ssize_t count = inTransfer(inDescriptor, ioData, static_cast<size_t>(inDataSize));
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    return false;
+                ioData += count;
+                inDataSize -= count;
+            }
+            return true;
         }
 
         struct Destination
@@ -72,17 +100,7 @@ namespace Utility
 
         bool WriteAll(int inDescriptor, const unsigned char* inData, long long inDataSize)
         {
-            while (inDataSize > 0)
-            {
-                const ssize_t written = write(inDescriptor, inData, static_cast<size_t>(inDataSize));
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0)
-                    return false;
-                inData += written;
-                inDataSize -= written;
-            }
-            return true;
+            return TransferAll(inDescriptor, inData, inDataSize, write);
         }
 
         bool WriteInto(const std::string& inFileName, const unsigned char* inData, long long inDataSize)
@@ -101,8 +119,10 @@ namespace Utility
 
     bool ReadFile(const std::string& inFileName, int inSizeLimit, std::unique_ptr<unsigned char[]>& outBuffer, long long& outSize)
     {
-        FileHandle file(std::fopen(inFileName.c_str(), "rb"));
-        const long long size = file ? RegularFileSize(file.get()) : -1;
+        // Plain descriptor reads: the file's size comes from one fstat, and its bytes arrive
+        // straight in the buffer without a stdio buffer in between.
+        const OpenDescriptor file(open(inFileName.c_str(), O_RDONLY | O_CLOEXEC));
+        const long long size = RegularFileSize(file.Get());
         if (size < 0)
         {
             outSize = 0;
@@ -112,7 +132,7 @@ namespace Utility
             return false;
 
         std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
-        if (!buffer || std::fread(buffer.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
+        if (!buffer || !TransferAll(file.Get(), buffer.get(), size, read))
         {
             outSize = 0;
             return false;
