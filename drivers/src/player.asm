@@ -873,9 +873,33 @@ TrackFrame
         sta TrackWaveRow,x
 
         !zone TrackFramePulse
+; The pulse program: a modulation runs on here; a new row is read behind the command check,
+; which jumps over it.
 TrackFramePulse
         lda TrackPulseCount,x
-        bne .modulate
+        beq TrackFramePulseRow
+.modulate
+        clc
+        lda TrackPulseLow,x
+        adc TrackPulseDeltaLow,x
+        sta TrackPulseLow,x
+        ldy SIDChannelOffset,x
+        sta SID + 2,y
+        lda TrackPulseDeltaHigh,x       ; the high bits stay when the step's high part and the
+        adc #0                          ; carry cancel out (0 and 0, or -1 and 1); else the
+        beq +                           ; carry is clear here
+        adc TrackPulseHigh,x
+        and #$0f
+        sta TrackPulseHigh,x
+        sta SID + 3,y
++       dec TrackPulseCount,x
+
+TrackFrameCommand
+        lda TrackCommand,x
+        beq TrackFramePitch
+        jmp TrackFrameContinuous
+
+TrackFramePulseRow
         lda TrackFlags,x
         lsr                             ; FLAG_PULSE_HALTED
         bcs TrackFrameCommand
@@ -909,8 +933,11 @@ TrackFramePulse
         sta TrackFlags,x
         jmp TrackFrameCommand
 .modulation
-        and #$0f
-        sta TrackPulseDeltaHigh,x
+        and #$0f                        ; the step's high bits, sign-extended
+        cmp #$08
+        bcc +
+        ora #$f0
++       sta TrackPulseDeltaHigh,x
         lda PulseC,y
         beq .halt                       ; no frames: the program halts on this row
         sta TrackPulseCount,x
@@ -919,147 +946,11 @@ TrackFramePulse
         iny
         tya
         sta TrackPulseRow,x
-.modulate
-        clc
-        lda TrackPulseLow,x
-        adc TrackPulseDeltaLow,x
-        sta TrackPulseLow,x
-        ldy SIDChannelOffset,x
-        sta SID + 2,y
-        lda TrackPulseHigh,x
-        adc TrackPulseDeltaHigh,x
-        and #$0f
-        sta TrackPulseHigh,x
-        sta SID + 3,y
-        dec TrackPulseCount,x
-
-        !zone TrackFrameCommand
-TrackFrameCommand
-        lda TrackCommand,x
-        bne +
-        jmp TrackFramePitch
-+       tay                             ; a continuous command: types 0 to 3
-        lda CommandType - COMMAND_BYTE,y
-        beq .slide
-        lsr
-        beq .vibrato                    ; 1
-        bcc .toPortamento               ; 2
-        lda TrackEffectCounter,x        ; 3: arpeggio
-        beq +
-        dec TrackEffectCounter,x
-        jmp TrackFrameArpPitch
-+       lda CommandParam1 - COMMAND_BYTE,y
-        sta TrackEffectCounter,x
-        ldy TrackArpRow,x
-        lda Arp,y
-        cmp #ARP_JUMP
-        bne +
-        ldy TrackCommand,x              ; back to the start row in the same frame
-        lda CommandParam2 - COMMAND_BYTE,y
-        and #ARP_ROWS - 1
-        tay
-        lda Arp,y
-        cmp #ARP_JUMP
-        bne +
-        lda #0
-+       sta TrackArpValue,x
-        iny
-        tya
-        and #ARP_ROWS - 1
-        sta TrackArpRow,x
-        jmp TrackFrameArpStep
-.toPortamento
-        jmp .portamento
-.slide
-        clc
-        lda TrackOffsetLow,x
-        adc CommandParam2 - COMMAND_BYTE,y
-        sta TrackOffsetLow,x
-        lda TrackOffsetHigh,x
-        adc CommandParam1 - COMMAND_BYTE,y
-        sta TrackOffsetHigh,x
-        jmp TrackFrameOffset
-.vibrato
-        clc
-        lda TrackOffsetLow,x
-        adc TrackVibratoStepLow,x
-        sta TrackOffsetLow,x
-        lda TrackOffsetHigh,x
-        adc TrackVibratoStepHigh,x
-        sta TrackOffsetHigh,x
-        dec TrackEffectCounter,x
-        bne +
-        lda TrackVibratoSpeed,x         ; the swing turns
-        sta TrackEffectCounter,x
-        sec
-        lda #0
-        sbc TrackVibratoStepLow,x
-        sta TrackVibratoStepLow,x
-        lda #0
-        sbc TrackVibratoStepHigh,x
-        sta TrackVibratoStepHigh,x
-+       jmp TrackFrameOffset
-.portamento
-        lda CommandParam1 - COMMAND_BYTE,y
-        bmi .reached                    ; $8000 and above arrive at once
-        lda TrackOffsetHigh,x
-        bmi .glideUp
-        sec
-        lda TrackOffsetLow,x
-        sbc CommandParam2 - COMMAND_BYTE,y
-        sta Temp
-        lda TrackOffsetHigh,x
-        sbc CommandParam1 - COMMAND_BYTE,y
-        bcc .reached
-        bcs .glide
-.glideUp
-        clc
-        lda TrackOffsetLow,x
-        adc CommandParam2 - COMMAND_BYTE,y
-        sta Temp
-        lda TrackOffsetHigh,x
-        adc CommandParam1 - COMMAND_BYTE,y
-        bcs .reached
-.glide
-        sta TrackOffsetHigh,x
-        lda Temp
-        sta TrackOffsetLow,x
-        jmp TrackFrameOffset
-.reached
-        lda #0
-        sta TrackOffsetLow,x
-        sta TrackOffsetHigh,x           ; on to the frequency
+        jmp .modulate
 
         !zone TrackFramePitch
-; The frequency: from the pitch index, worked out only when a note, wave note or arpeggio
-; value has changed, plus the offset, which only a continuous command moves
-; (TrackFrameOffset). Without either, the frequency stays as it is. Without a continuous
-; command the offset is 0 (ending the command clears it), so TrackFramePitch leaves it out;
-; the arpeggio keeps the offset it started with (TrackFrameArpPitch).
-TrackFrameOffset
-        ldy TrackPitchIndex,x
-        bpl .frequency
-TrackFrameArpStep
-        +PitchIndex
-        sta TrackPitchIndex,x
-        tay
-.frequency
-        clc
-        lda FreqLo,y
-        adc TrackOffsetLow,x
-        sta TrackFrequencyLow,x
-        lda FreqHi,y
-        adc TrackOffsetHigh,x
-        sta TrackFrequencyHigh,x
-        ldy SIDChannelOffset,x
-        sta SID + 1,y
-        lda TrackFrequencyLow,x
-        sta SID,y
-        jmp TrackFrameNext
-TrackFrameArpPitch
-        ldy TrackPitchIndex,x
-        bmi TrackFrameArpStep
-        bpl TrackFrameNext              ; always
+; Without a continuous command: the frequency is worked out anew only when a note, wave note or
+; arpeggio value has changed; the offset is 0 then (ending the command clears it).
 TrackFramePitch
         ldy TrackPitchIndex,x
         bpl TrackFrameNext
@@ -1240,3 +1131,127 @@ EarlyWork
         stx NextWorkTrack
 .return
         rts
+
+; ---------------------------------------------------------------------------------------------
+        !zone TrackFrameContinuous
+; The running continuous command of track X (A = its command byte), then the frequency: from the
+; pitch index, worked out anew only when a note, wave note or arpeggio value has changed, plus
+; the offset, which the command moves (TrackFrameOffset). The arpeggio keeps the offset it
+; started with (TrackFrameArpPitch). Out of line: most frames run no command.
+TrackFrameContinuous
+        tay                             ; types 0 to 3
+        lda CommandType - COMMAND_BYTE,y
+        beq .slide
+        lsr
+        beq .vibrato                    ; 1
+        bcc .toPortamento               ; 2
+        lda TrackEffectCounter,x        ; 3: arpeggio
+        beq +
+        dec TrackEffectCounter,x
+        jmp TrackFrameArpPitch
++       lda CommandParam1 - COMMAND_BYTE,y
+        sta TrackEffectCounter,x
+        ldy TrackArpRow,x
+        lda Arp,y
+        cmp #ARP_JUMP
+        bne +
+        ldy TrackCommand,x              ; back to the start row in the same frame
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #ARP_ROWS - 1
+        tay
+        lda Arp,y
+        cmp #ARP_JUMP
+        bne +
+        lda #0
++       sta TrackArpValue,x
+        iny
+        tya
+        and #ARP_ROWS - 1
+        sta TrackArpRow,x
+        jmp TrackFrameArpStep
+.toPortamento
+        jmp .portamento
+.slide
+        clc
+        lda TrackOffsetLow,x
+        adc CommandParam2 - COMMAND_BYTE,y
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc CommandParam1 - COMMAND_BYTE,y
+        sta TrackOffsetHigh,x
+        jmp TrackFrameOffset
+.vibrato
+        clc
+        lda TrackOffsetLow,x
+        adc TrackVibratoStepLow,x
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc TrackVibratoStepHigh,x
+        sta TrackOffsetHigh,x
+        dec TrackEffectCounter,x
+        bne +
+        lda TrackVibratoSpeed,x         ; the swing turns
+        sta TrackEffectCounter,x
+        sec
+        lda #0
+        sbc TrackVibratoStepLow,x
+        sta TrackVibratoStepLow,x
+        lda #0
+        sbc TrackVibratoStepHigh,x
+        sta TrackVibratoStepHigh,x
++       jmp TrackFrameOffset
+.portamento
+        lda CommandParam1 - COMMAND_BYTE,y
+        bmi .reached                    ; $8000 and above arrive at once
+        lda TrackOffsetHigh,x
+        bmi .glideUp
+        sec
+        lda TrackOffsetLow,x
+        sbc CommandParam2 - COMMAND_BYTE,y
+        sta Temp
+        lda TrackOffsetHigh,x
+        sbc CommandParam1 - COMMAND_BYTE,y
+        bcc .reached
+        bcs .glide
+.glideUp
+        clc
+        lda TrackOffsetLow,x
+        adc CommandParam2 - COMMAND_BYTE,y
+        sta Temp
+        lda TrackOffsetHigh,x
+        adc CommandParam1 - COMMAND_BYTE,y
+        bcs .reached
+.glide
+        sta TrackOffsetHigh,x
+        lda Temp
+        sta TrackOffsetLow,x
+        jmp TrackFrameOffset
+.reached
+        lda #0
+        sta TrackOffsetLow,x
+        sta TrackOffsetHigh,x           ; on to the frequency
+
+TrackFrameOffset
+        ldy TrackPitchIndex,x
+        bpl .frequency
+TrackFrameArpStep
+        +PitchIndex
+        sta TrackPitchIndex,x
+        tay
+.frequency
+        clc
+        lda FreqLo,y
+        adc TrackOffsetLow,x
+        sta TrackFrequencyLow,x
+        lda FreqHi,y
+        adc TrackOffsetHigh,x
+        sta TrackFrequencyHigh,x
+        ldy SIDChannelOffset,x
+        sta SID + 1,y
+        lda TrackFrequencyLow,x
+        sta SID,y
+        jmp TrackFrameNext
+TrackFrameArpPitch
+        ldy TrackPitchIndex,x
+        bmi TrackFrameArpStep
+        jmp TrackFrameNext
