@@ -960,6 +960,7 @@ TrackFramePitch
         lda FreqLo,y
         sta TrackFrequencyLow,x
         lda FreqHi,y
+TrackFrameFrequencyOut                  ; A = the high byte, TrackFrequencyLow set
         sta TrackFrequencyHigh,x
         ldy SIDChannelOffset,x
         sta SID + 1,y
@@ -1235,9 +1236,8 @@ TrackFrameOffset
         ldy TrackPitchIndex,x
         bpl .frequency
 TrackFrameArpStep
-        +PitchIndex
+        jsr PitchIndex
         sta TrackPitchIndex,x
-        tay
 .frequency
         clc
         lda FreqLo,y
@@ -1245,12 +1245,7 @@ TrackFrameArpStep
         sta TrackFrequencyLow,x
         lda FreqHi,y
         adc TrackOffsetHigh,x
-        sta TrackFrequencyHigh,x
-        ldy SIDChannelOffset,x
-        sta SID + 1,y
-        lda TrackFrequencyLow,x
-        sta SID,y
-        jmp TrackFrameNext
+        jmp TrackFrameFrequencyOut
 TrackFrameArpPitch
         ldy TrackPitchIndex,x
         bmi TrackFrameArpStep
