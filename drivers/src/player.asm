@@ -816,7 +816,9 @@ TrackFrame
         lda TrackFlags,x
         asl
         bmi +
-        jmp TrackFrameNext              ; no note yet
+        dex                             ; no note yet: on to the next track
+        bpl TrackFrame
+        jmp FilterFrame
 +       and #(FLAG_TEST_FRAME | FLAG_WAVE_HALTED) << 1
         beq .wave
         and #FLAG_WAVE_HALTED << 1
