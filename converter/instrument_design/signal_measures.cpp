@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Converter::InstrumentDesign
 {
@@ -11,7 +12,7 @@ namespace Converter::InstrumentDesign
         constexpr std::size_t WindowSize = 256;
         constexpr std::size_t MostWindows = 8;
         constexpr double NearBest = 0.9;
-        constexpr int LagsPerPass = 4;
+        constexpr int LagsPerPass = 4;  // the pass over a stretch below sums four lanes
 
         double Hann(std::size_t inIndex, std::size_t inSize)
         {
@@ -99,23 +100,59 @@ namespace Converter::InstrumentDesign
 
     std::vector<double> AmplitudesAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, const std::vector<double>& inFrequencies)
     {
+        return AmplitudeProbe(inFrequencies).Measure(inSignal, inFirst, inEnd);
+    }
+
+    AmplitudeProbe::AmplitudeProbe(std::vector<double> inFrequencies)
+        : m_Frequencies(std::move(inFrequencies))
+        , m_Cosines(m_Frequencies.size())
+        , m_Sines(m_Frequencies.size())
+    {
+    }
+
+    void AmplitudeProbe::Prepare(std::size_t inSize)
+    {
+        if (m_Window.size() != inSize)
+        {
+            m_Window.resize(inSize);
+            for (std::size_t index = 0; index < inSize; ++index)
+                m_Window[index] = Hann(index, inSize);
+        }
+        for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
+        {
+            const double frequency = m_Frequencies[component];
+            std::vector<double>& cosines = m_Cosines[component];
+            std::vector<double>& sines = m_Sines[component];
+            for (std::size_t index = cosines.size(); index < inSize; ++index)
+            {
+                const double angle = 2.0 * Pi * frequency * static_cast<double>(index);
+                cosines.push_back(std::cos(angle));
+                sines.push_back(std::sin(angle));
+            }
+        }
+    }
+
+    std::vector<double> AmplitudeProbe::Measure(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd)
+    {
         inEnd = std::min(inEnd, inSignal.size());
         if (inEnd <= inFirst)
-            return std::vector<double>(inFrequencies.size(), 0.0);
+            return std::vector<double>(m_Frequencies.size(), 0.0);
         const std::size_t size = inEnd - inFirst;
+        Prepare(size);
         std::vector<double> windowed(size);
         for (std::size_t index = 0; index < size; ++index)
-            windowed[index] = inSignal[inFirst + index] * Hann(index, size);
+            windowed[index] = inSignal[inFirst + index] * m_Window[index];
         std::vector<double> amplitudes;
-        for (const double frequency : inFrequencies)
+        for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
         {
+            const double* const cosines = m_Cosines[component].data();
+            const double* const sines = m_Sines[component].data();
             double real = 0.0;
             double imaginary = 0.0;
             for (std::size_t index = 0; index < size; ++index)
             {
-                const double angle = 2.0 * Pi * frequency * static_cast<double>(index);
-                real += windowed[index] * std::cos(angle);
-                imaginary -= windowed[index] * std::sin(angle);
+                real += windowed[index] * cosines[index];
+                imaginary -= windowed[index] * sines[index];
             }
             amplitudes.push_back(4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size));
         }
@@ -138,26 +175,43 @@ namespace Converter::InstrumentDesign
         const double* const signal = inSignal.data();
         // A few neighbouring lags share one pass over the stretch: each lag's sums still add
         // the same terms in the same order, so every correlation is the one a pass of its own
-        // would give.
+        // would give. The values the lags are multiplied with slide along, one new value read
+        // per step.
         for (int lag = inShortest; lag <= lastLag; lag += LagsPerPass)
         {
             const int lags = std::min(LagsPerPass, lastLag - lag + 1);
-            double product[LagsPerPass] = {};
-            double second[LagsPerPass] = {};
             // Up to the end of the pass's longest lag every lane takes a term (lanes past the
-            // last lag are summed but not used).
+            // last lag are summed but not used). The sums are plain locals so that they stay in
+            // registers.
             const std::size_t widest = static_cast<std::size_t>(lag + LagsPerPass - 1);
             const std::size_t shared_end = inEnd >= inFirst + widest ? inEnd - widest : inFirst;
-            for (std::size_t index = inFirst; index < shared_end; ++index)
+            double product0 = 0.0, product1 = 0.0, product2 = 0.0, product3 = 0.0;
+            double second0 = 0.0, second1 = 0.0, second2 = 0.0, second3 = 0.0;
+            if (inFirst < shared_end)
             {
-                const double a = signal[index];
-                const double* const b = signal + index + lag;
-                for (int lane = 0; lane < LagsPerPass; ++lane)
+                const double* const shifted = signal + lag;
+                double b0 = shifted[inFirst];
+                double b1 = shifted[inFirst + 1];
+                double b2 = shifted[inFirst + 2];
+                for (std::size_t index = inFirst; index < shared_end; ++index)
                 {
-                    product[lane] += a * b[lane];
-                    second[lane] += b[lane] * b[lane];
+                    const double b3 = shifted[index + 3];
+                    const double a = signal[index];
+                    product0 += a * b0;
+                    second0 += b0 * b0;
+                    product1 += a * b1;
+                    second1 += b1 * b1;
+                    product2 += a * b2;
+                    second2 += b2 * b2;
+                    product3 += a * b3;
+                    second3 += b3 * b3;
+                    b0 = b1;
+                    b1 = b2;
+                    b2 = b3;
                 }
             }
+            double product[LagsPerPass] = { product0, product1, product2, product3 };
+            double second[LagsPerPass] = { second0, second1, second2, second3 };
             for (int lane = 0; lane < lags; ++lane)
             {
                 const std::size_t lane_lag = static_cast<std::size_t>(lag + lane);
