@@ -19,6 +19,27 @@ namespace Converter::InstrumentDesign
     // Hann-windowed.
     std::vector<double> AmplitudesAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, const std::vector<double>& inFrequencies);
 
+    // AmplitudesAt for one set of frequencies over many stretches: the cosines, sines and
+    // windows are worked out once for all of them, each value as AmplitudesAt's own expression
+    // gives it, so the amplitudes are the same to the bit.
+    class AmplitudeProbe
+    {
+    public:
+        explicit AmplitudeProbe(std::vector<double> inFrequencies);
+
+        std::vector<double> Measure(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd);
+
+    private:
+        // Makes the rotations of every frequency reach inSize values and the window fit inSize.
+        void Prepare(std::size_t inSize);
+
+        std::vector<double> m_Frequencies;
+        // Per frequency, the cosine and sine at each index, as far as the longest stretch so far.
+        std::vector<std::vector<double>> m_Cosines;
+        std::vector<std::vector<double>> m_Sines;
+        std::vector<double> m_Window;  // the Hann window of the last stretch's size
+    };
+
     // The lag (in values) between inShortest and inLongest at which the signal repeats best, and
     // how well (normalised autocorrelation, 1 for a perfect repeat). The shortest lag that comes
     // close to the best one wins, so that two periods are not taken for one.

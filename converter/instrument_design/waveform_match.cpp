@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "converter/instrument_design/signal_measures.h"
 
@@ -33,14 +34,20 @@ namespace Converter::InstrumentDesign
             return sum;
         }
 
-        // Harmonics 1 to 8 of the stretch, at the fundamental of inCyclesPerValue.
-        std::vector<double> Harmonics(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inCyclesPerValue)
+        // The probe for harmonics 1 to 8 of the fundamental of inCyclesPerValue; the harmonics at
+        // or above half the sample rate are not there (0).
+        AmplitudeProbe HarmonicsProbe(double inCyclesPerValue)
         {
-            // The harmonics at or above half the sample rate are not there (0).
             std::vector<double> frequencies;
             for (int harmonic = 1; harmonic <= HarmonicCount && harmonic * inCyclesPerValue < 0.5; ++harmonic)
                 frequencies.push_back(harmonic * inCyclesPerValue);
-            std::vector<double> harmonics = AmplitudesAt(inSignal, inFirst, inEnd, frequencies);
+            return AmplitudeProbe(std::move(frequencies));
+        }
+
+        // Harmonics 1 to 8 of the stretch.
+        std::vector<double> Harmonics(AmplitudeProbe& ioProbe, const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd)
+        {
+            std::vector<double> harmonics = ioProbe.Measure(inSignal, inFirst, inEnd);
             harmonics.resize(HarmonicCount, 0.0);
             return harmonics;
         }
@@ -119,7 +126,8 @@ namespace Converter::InstrumentDesign
         // The timbre of the sample's beginning: a few frames, or four periods when they are longer.
         const double cyclesPerValue = 1.0 / repetition.m_Lag;
         const std::size_t opening = std::min(end, first + std::max<std::size_t>(OpeningValues, 4 * static_cast<std::size_t>(repetition.m_Lag)));
-        WaveformChoice choice = ClosestWaveform(Harmonics(signal, first, opening, cyclesPerValue));
+        AmplitudeProbe probe = HarmonicsProbe(cyclesPerValue);
+        WaveformChoice choice = ClosestWaveform(Harmonics(probe, signal, first, opening));
         choice.m_Frequency = rate * cyclesPerValue;
         if (choice.m_Waveform != Waveform::Pulse)
             return choice;
@@ -134,7 +142,7 @@ namespace Converter::InstrumentDesign
             const auto from = static_cast<std::size_t>(frame * perFrame);
             if (!inLoudness.m_Loops && frame >= inLoudness.m_SoundingFrames)
                 break;
-            const int width = ClosestWaveform(Harmonics(signal, from, from + window, cyclesPerValue)).m_PulseWidth;
+            const int width = ClosestWaveform(Harmonics(probe, signal, from, from + window)).m_PulseWidth;
             if (startWidth < 0)
             {
                 startWidth = width;

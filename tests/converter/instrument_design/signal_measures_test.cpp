@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 // Expectation: the spectral flatness as its definition reads, written out plainly here: the
@@ -140,6 +141,29 @@ namespace
         EXPECT_NEAR(1.0 / Pi, amplitudes[1], 0.05);
         // An empty stretch has no components.
         EXPECT_EQ(std::vector<double>(2, 0.0), Converter::InstrumentDesign::AmplitudesAt(saw, 500, 500, { 0.1, 0.2 }));
+    }
+
+    // One probe measures many stretches with the cosines, sines and windows it keeps: stretches
+    // longer and shorter than the ones before, of equal sizes at other starts, and empty ones.
+    TEST(AmplitudeProbe, GivesTheDefinitionsValuesBitForBitOnEveryStretch)
+    {
+        const std::vector<double> saw = Sawtooth(3000, 23.25);
+        const std::vector<double> frequencies = { 1.0 / 23.25, 2.0 / 23.25, 5.0 / 23.25, 0.3 };
+        Converter::InstrumentDesign::AmplitudeProbe probe(frequencies);
+        const std::pair<std::size_t, std::size_t> stretches[] = { { 100, 700 }, { 0, 1500 }, { 40, 640 }, { 900, 1609 },
+                                                                  { 900, 900 }, { 2500, 3400 }, { 7, 8 } };
+        for (const auto& [first, end] : stretches)
+        {
+            SCOPED_TRACE(testing::Message() << "values " << first << " to " << end);
+            const std::vector<double> amplitudes = probe.Measure(saw, first, end);
+            ASSERT_EQ(frequencies.size(), amplitudes.size());
+            const std::size_t kept_end = std::min(end, saw.size());
+            for (std::size_t index = 0; index < frequencies.size(); ++index)
+            {
+                const double expected = kept_end > first ? AmplitudeByDefinition(saw, first, kept_end, frequencies[index]) : 0.0;
+                EXPECT_EQ(expected, amplitudes[index]) << "frequency " << frequencies[index];
+            }
+        }
     }
 
     TEST(FindRepetition, GivesTheDefinitionsValuesBitForBit)
