@@ -1,5 +1,6 @@
 #include "converter/instrument_design/played_sample.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Converter::InstrumentDesign
@@ -18,19 +19,23 @@ namespace Converter::InstrumentDesign
 
     std::vector<double> PlayedSample::Render(int inCount) const
     {
+        // The signal is copied a run at a time: up to the loop's end (the sample's end without a
+        // loop), then on from the loop's start.
         std::vector<double> signal(static_cast<std::size_t>(inCount), 0.0);
-        const int length = static_cast<int>(m_Sample.m_Data.size());
-        for (int index = 0, from = 0; index < inCount; ++index, ++from)
+        const int runEnd = m_Loops ? m_Sample.m_LoopStart + m_Sample.m_LoopLength : static_cast<int>(m_Sample.m_Data.size());
+        for (int index = 0, from = 0; index < inCount;)
         {
-            if (from >= length)
+            if (from >= runEnd)
             {
                 if (!m_Loops)
                     break;
                 from = m_Sample.m_LoopStart;
             }
-            if (m_Loops && from >= m_Sample.m_LoopStart + m_Sample.m_LoopLength)
-                from = m_Sample.m_LoopStart;
-            signal[static_cast<std::size_t>(index)] = m_Sample.m_Data[static_cast<std::size_t>(from)] / 128.0;
+            const int run = std::min(inCount - index, runEnd - from);
+            for (int step = 0; step < run; ++step)
+                signal[static_cast<std::size_t>(index + step)] = m_Sample.m_Data[static_cast<std::size_t>(from + step)] / 128.0;
+            index += run;
+            from += run;
         }
         return signal;
     }
