@@ -352,6 +352,10 @@ NextSequence
         sta EventCommand,x
         cmp #COMMAND_BYTE
         bcc +
+        lda #>(PrepareVibrato - 1)      ; the decode returns through PrepareVibrato
+        pha
+        lda #<(PrepareVibrato - 1)
+        pha
         iny
         lda (SequencePointer),y
 +       sta EventInstrument,x
@@ -535,18 +539,6 @@ TrackRow
         rts
 
 ; ---------------------------------------------------------------------------------------------
-; The vibrato's speed and the frames to its first turn, from the event's command.
-        !macro VibratoTiming {
-                ldy EventCommand,x
-                lda CommandParam1 - COMMAND_BYTE,y
-                bne +
-                lda #1
-+               sta TrackVibratoSpeed,x
-                lsr
-                adc #0
-                sta TrackEffectCounter,x
-        }
-
         !zone StartCommand
 ; The event's command for track X. A continuous one replaces the running one unless it is the
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
@@ -600,9 +592,8 @@ StartCommandAfterNote
         lda CommandType0
         cmp #COMMAND_VIBRATO
         bne .started
-        jsr VibratoStep                 ; around the pitch where it is
-        +VibratoTiming
-        rts
+        jsr NoteVibratoStep             ; around the pitch where it is
+        jmp StoreVibratoStep
 StartCommandOnce
         cmp #COMMAND_ADSR_PERSISTENT
         bne +
@@ -664,19 +655,69 @@ StartCommandOnce
 ; frames (0 counts as 1); the first swing lasts half as long, so the pitch swings around the
 ; note.
 StartVibrato
-        +VibratoTiming
+        lda EventVibratoHigh,x          ; worked out by the decode
+        bpl .fromNote
+        and #$7f
+        sta TrackVibratoStepHigh,x
+        lda EventVibratoLow,x
+        sta TrackVibratoStepLow,x
+        lda #0                          ; used up
+        sta EventVibratoHigh,x
+        beq .timing                     ; always
+.fromNote
         ldy TrackNote,x
+        jsr NoteVibratoStep
+; A:Temp is the vibrato step; then the speed and the frames to the first turn.
+StoreVibratoStep
+        sta TrackVibratoStepHigh,x
+        lda Temp
+        sta TrackVibratoStepLow,x
+.timing
+        ldy EventCommand,x
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne +
+        lda #1
++       sta TrackVibratoSpeed,x
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        rts
+
+; The end of a decode whose event has a command: when it brings a note with a vibrato, the
+; step is worked out now, for StartVibrato to take on the event's row (it depends only on the
+; event and the transposition). Returns with the carry clear, as the decode does.
+PrepareVibrato
+        lda EventCommand,x
+        tay
+        lda CommandType - COMMAND_BYTE,y
+        cmp #COMMAND_VIBRATO
+        bne .return
+        lda EventNote,x
+        beq .return
+        cmp #NOTE_HOLD
+        beq .return
+        clc
+        adc TrackTranspose,x
+        +Saturate
+        tay
+        jsr NoteVibratoStep
+        ora #$80
+        sta EventVibratoHigh,x
+        lda Temp
+        sta EventVibratoLow,x
+.return
+        clc
+        rts
+
+; A:Temp = the vibrato step of the signed note Y, held within the table, for the event's
+; command.
+NoteVibratoStep
+        tya
         bpl +
         ldy #0
-+       cpy #NOTE_COUNT
-        bcc VibratoStep
-        ldy #HIGHEST_NOTE
-
-; TrackVibratoStep of track X from the note of index Y and the event's command.
-VibratoStep
-        cpy #HIGHEST_NOTE
++       cpy #HIGHEST_NOTE               ; the top note takes the step below it
         bcc +
-        dey
+        ldy #HIGHEST_NOTE - 1
 +       sec
         lda FreqLo + 1,y
         sbc FreqLo,y
@@ -692,7 +733,7 @@ VibratoStep
         lda StepHigh
 .right
         dey
-        bmi .store
+        bmi .done
         lsr
         ror Temp
         jmp .right
@@ -708,19 +749,13 @@ VibratoStep
         iny
         cpy #8
         bne -
-        sta TrackVibratoStepLow,x
+        sta Temp
         lda #0
-        sta TrackVibratoStepHigh,x
-        rts
-.store
-        sta TrackVibratoStepHigh,x
-        lda Temp
-        sta TrackVibratoStepLow,x
         rts
 .none
         lda #0
-        sta TrackVibratoStepLow,x
-        sta TrackVibratoStepHigh,x
+        sta Temp
+.done
         rts
 
         !zone StartFilter
@@ -1120,16 +1155,13 @@ EarlyWork
 +       sta .call + 1
         sty .call + 2
         ldx #TRACK_COUNT - 1
-        lda WorkUnits
+-       lda WorkUnits
         cmp WorkLimit
-        bcs .stop                       ; no room left: the next update does all its work
+        bcs .stop                       ; no room left: the next update does the rest
 .call
         jsr TrackRow                    ; or HardRestartLookAhead
         dex
-        bmi .stop
-        lda WorkUnits
-        cmp WorkLimit
-        bcc .call
+        bpl -
 .stop
         stx NextWorkTrack
 .return

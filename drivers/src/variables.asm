@@ -60,6 +60,7 @@ TrackPitchIndex         !fill TRACK_COUNT, 0    ; frequency table index of the p
 TrackFrequencyLow       !fill TRACK_COUNT, 0    ; frequency written to the SID
 TrackFrequencyHigh      !fill TRACK_COUNT, 0
 TrackEnvelopeDirty      !fill TRACK_COUNT, 0    ; not 0: AD, SR or control to be written
+EventVibratoHigh        !fill TRACK_COUNT, 0    ; bit 7: the event's vibrato step worked out ahead, high byte
 ClearedVariablesEnd
 
         !if ClearedVariablesEnd - ClearedVariables > 128 {
@@ -73,6 +74,7 @@ EventCommand            !fill TRACK_COUNT, 0    ; $C0 + command
 EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument
 EventTied               !fill TRACK_COUNT, 0    ; the duration byte
 EventNote               !fill TRACK_COUNT, 0
+EventVibratoLow         !fill TRACK_COUNT, 0    ; the low byte of it
 
 NextWorkTrack           !byte 0         ; next track whose work of the next update is due, $FF: none
 
