@@ -944,22 +944,20 @@ TrackFramePulseRow
         lda PulseA,y
         cmp #JUMP_ROW
         bne +
-        lda PulseC,y
+        lda PulseC,y                    ; the row jumped to is the row read
+        sta TrackPulseRow,x
         tay
         lda PulseA,y
         cmp #JUMP_ROW
         beq .halt
 +       cmp #$80
         bcc .modulation
+        inc TrackPulseRow,x
         and #$0f
         sta TrackPulseHigh,x
         lda PulseB,y
         sta TrackPulseLow,x
-        iny
-        tya
-        sta TrackPulseRow,x
         ldy SIDChannelOffset,x
-        lda TrackPulseLow,x
         sta SID + 2,y
         lda TrackPulseHigh,x
         sta SID + 3,y
@@ -980,9 +978,7 @@ TrackFramePulseRow
         sta TrackPulseCount,x
         lda PulseB,y
         sta TrackPulseDeltaLow,x
-        iny
-        tya
-        sta TrackPulseRow,x
+        inc TrackPulseRow,x
         jmp .modulate
 
         !zone TrackFramePitch
