@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace DriverTest
 {
     namespace
@@ -109,6 +112,40 @@ namespace DriverTest
             widths.push_back(frame.PulseWidth(0));
         // Set, +$10 three times, -$10 twice, set $FF0, +$20 wrapping to $010, halt on a row of no frames.
         EXPECT_EQ(widths, (std::vector<std::uint16_t>{ 0x400, 0x410, 0x420, 0x430, 0x420, 0x410, 0xff0, 0x010, 0x010, 0x010 }));
+    }
+
+    struct PulseStepCase
+    {
+        std::uint16_t m_Start;  // 12-bit width the set row gives
+        std::uint16_t m_Step;   // 12-bit two's-complement step of the modulation row
+    };
+
+    // A modulation adds its 12-bit step to the 12-bit width every frame, wrapping in 12 bits (the
+    // driver's pulse row definition): the high register follows whenever a step carries or
+    // borrows into bits 8-11, for small steps up and down, steps with a high part, the half-way
+    // step and wraps past $FFF and below 0. The high register holds nothing above bit 3.
+    TEST(PlayerPulseProgram, ModulationCarriesIntoTheHighBitsBothWays)
+    {
+        const PulseStepCase cases[] = { { 0x4f8, 0x004 }, { 0x504, 0xffc }, { 0x0f0, 0x120 }, { 0xf80, 0xd00 },
+                                        { 0x008, 0xff0 }, { 0xff8, 0x010 }, { 0x100, 0x800 }, { 0x7ff, 0xf01 } };
+        constexpr int Frames = 4;
+        for (const PulseStepCase& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_Start) + " + " + std::to_string(c.m_Step));
+            const TestSong song = ProgramSong({ { 0x41, 0x00 }, { 0x7f, 0x01 } },
+                                              { { static_cast<std::uint8_t>(0x80 | c.m_Start >> 8), static_cast<std::uint8_t>(c.m_Start), 0x00 },
+                                                { static_cast<std::uint8_t>(c.m_Step >> 8), static_cast<std::uint8_t>(c.m_Step), Frames },
+                                                { 0x00, 0x00, 0x00 } });
+            const Playback::PlaybackRun run = song.Play(Frames + 2);
+            ASSERT_EQ(run.m_Frames.size(), static_cast<std::size_t>(Frames + 2));
+            for (int frame = 0; frame < Frames + 2; ++frame)
+            {
+                const int steps = std::min(frame, Frames);  // the row of no frames halts the program
+                const std::uint16_t width = static_cast<std::uint16_t>((c.m_Start + steps * c.m_Step) & 0xfff);
+                EXPECT_EQ(run.m_Frames[frame].Voice(0, 2), width & 0xff) << frame;
+                EXPECT_EQ(run.m_Frames[frame].Voice(0, 3), width >> 8) << frame;
+            }
+        }
     }
 
     TEST(PlayerPulseProgram, JumpRunsItsTargetAndSelfJumpHalts)
