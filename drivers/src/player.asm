@@ -310,12 +310,12 @@ NextSequence
         lda (OrderListPointer),y
         iny
         beq .end                        ; ran off the slot without an end mark
+        cmp #$80
+        bcc .sequence
         cmp #ORDER_END
         beq .end
         bcs .loop
-        cmp #$80
-        bcc .sequence
-        sbc #NO_TRANSPOSITION
+        sbc #NO_TRANSPOSITION - 1       ; carry clear
         sta TrackTranspose,x
         jmp .read
 .loop
