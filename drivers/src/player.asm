@@ -117,10 +117,10 @@ COMMAND_TEMPO           = 254           ; listed as an extra command type in the
 
 ; ---------------------------------------------------------------------------------------------
         !zone Init
-; ; Init: A = Init table row. Silences the SID, sets every track to the start of its order list
+; Init: A = Init table row. Silences the SID, sets every track to the start of its order list
 ; and starts every track's first event, as the early work of an update does for the row after
-; it; the first update plays the first row from there, with its tempo. Nothing reaches the SID
-; before that update.
+; it; the first update plays the first row from there, with its tempo. The SID registers stay
+; as Init clears them until that update.
 Init
         and #INIT_ROWS - 1
         tay
@@ -1133,8 +1133,8 @@ WriteSID
         !zone EarlyWork
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
 ; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
-; from 2 down while this update has started or decoded fewer than EARLY_WORK_UNITS events (a
-; decode that reads the order list on to a new sequence counts twice);
+; from 2 down while this update has started or decoded fewer than WorkLimit events (a decode
+; that reads the order list on to a new sequence counts twice);
 ; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
         ldy RowTimer
