@@ -942,31 +942,16 @@ TrackFramePulseRow
         bcs TrackFrameCommand
         ldy TrackPulseRow,x
         lda PulseA,y
+        bmi .set
         cmp #JUMP_ROW
-        bne +
+        bne .modulation
         lda PulseC,y                    ; the row jumped to is the row read
         sta TrackPulseRow,x
         tay
         lda PulseA,y
+        bmi .set
         cmp #JUMP_ROW
         beq .halt
-+       cmp #$80
-        bcc .modulation
-        inc TrackPulseRow,x
-        and #$0f
-        sta TrackPulseHigh,x
-        lda PulseB,y
-        sta TrackPulseLow,x
-        ldy SIDChannelOffset,x
-        sta SID + 2,y
-        lda TrackPulseHigh,x
-        sta SID + 3,y
-        jmp TrackFrameCommand
-.halt
-        lda TrackFlags,x
-        ora #FLAG_PULSE_HALTED
-        sta TrackFlags,x
-        jmp TrackFrameCommand
 .modulation
         and #$0f                        ; the step's high bits, sign-extended
         cmp #$08
@@ -980,6 +965,22 @@ TrackFramePulseRow
         sta TrackPulseDeltaLow,x
         inc TrackPulseRow,x
         jmp .modulate
+.halt
+        lda TrackFlags,x
+        ora #FLAG_PULSE_HALTED
+        sta TrackFlags,x
+        jmp TrackFrameCommand
+.set
+        inc TrackPulseRow,x
+        and #$0f
+        sta TrackPulseHigh,x
+        lda PulseB,y
+        sta TrackPulseLow,x
+        ldy SIDChannelOffset,x
+        sta SID + 2,y
+        lda TrackPulseHigh,x
+        sta SID + 3,y
+        jmp TrackFrameCommand
 
         !zone TrackFramePitch
 ; Without a continuous command: the frequency is worked out anew only when a note, wave note or
@@ -1014,9 +1015,10 @@ TrackFrameNext
 ; within a branch of it.
 FilterFrameRow
 .modulation
-        sta FilterDeltaLow
-        lda Temp
         sta FilterDeltaHigh
+        lda FilterB,y
+        and #$0f
+        sta FilterDeltaLow
         lda FilterC,y                   ; c + 1 frames
         clc
         adc #1
@@ -1041,29 +1043,28 @@ FilterFrameRow
         lda FilterA,y
         cmp #JUMP_ROW
         beq .halt
-+       tax                             ; the row's 12-bit value in the form of the cutoff
-        asl
-        asl
-        asl
-        asl
++       tax                             ; the row's 12-bit value in the form of the cutoff:
+        lda FilterB,y                   ; bits 4-11 in A, bits 0-3 in FilterB
+        lsr
+        lsr
+        lsr
+        lsr
         sta Temp
-        lda FilterB,y
-        lsr
-        lsr
-        lsr
-        lsr
+        txa
+        asl
+        asl
+        asl
+        asl
         ora Temp
-        sta Temp
-        lda FilterB,y
-        and #$0f
         cpx #$80
         bcc .modulation
+        sta FilterCutoffHigh
+        sta SID_FILTER_CUTOFF_HIGH
+        lda FilterB,y
+        and #$0f
         sta FilterCutoffLow
         lsr
         sta SID_FILTER_CUTOFF_LOW
-        lda Temp
-        sta FilterCutoffHigh
-        sta SID_FILTER_CUTOFF_HIGH
         txa
         and #$70
         sta FilterPassband
