@@ -1175,8 +1175,56 @@ TrackFrameContinuous
         lda CommandType - COMMAND_BYTE,y
         beq .slide
         lsr
-        beq .vibrato                    ; 1
-        bcc .toPortamento               ; 2
+        bne .portamentoOrArpeggio       ; 2 or 3
+.vibrato                                ; 1, running on into the frequency
+        clc
+        lda TrackOffsetLow,x
+        adc TrackVibratoStepLow,x
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc TrackVibratoStepHigh,x
+        sta TrackOffsetHigh,x
+        dec TrackEffectCounter,x
+        bne +
+        lda TrackVibratoSpeed,x         ; the swing turns
+        sta TrackEffectCounter,x
+        sec
+        lda #0
+        sbc TrackVibratoStepLow,x
+        sta TrackVibratoStepLow,x
+        lda #0
+        sbc TrackVibratoStepHigh,x
+        sta TrackVibratoStepHigh,x
++
+TrackFrameOffset
+        ldy TrackPitchIndex,x
+        bpl .frequency
+TrackFrameArpStep
+        jsr PitchIndex
+        sta TrackPitchIndex,x
+.frequency
+        clc
+        lda FreqLo,y
+        adc TrackOffsetLow,x
+        sta TrackFrequencyLow,x
+        lda FreqHi,y
+        adc TrackOffsetHigh,x
+        jmp TrackFrameFrequencyOut
+TrackFrameArpPitch
+        ldy TrackPitchIndex,x
+        bmi TrackFrameArpStep
+        jmp TrackFrameNext
+.slide
+        clc
+        lda TrackOffsetLow,x
+        adc CommandParam2 - COMMAND_BYTE,y
+        sta TrackOffsetLow,x
+        lda TrackOffsetHigh,x
+        adc CommandParam1 - COMMAND_BYTE,y
+        sta TrackOffsetHigh,x
+        jmp TrackFrameOffset
+.portamentoOrArpeggio
+        bcc .portamento                 ; 2
         lda TrackEffectCounter,x        ; 3: arpeggio
         beq +
         dec TrackEffectCounter,x
@@ -1201,37 +1249,6 @@ TrackFrameContinuous
         and #ARP_ROWS - 1
         sta TrackArpRow,x
         jmp TrackFrameArpStep
-.toPortamento
-        jmp .portamento
-.slide
-        clc
-        lda TrackOffsetLow,x
-        adc CommandParam2 - COMMAND_BYTE,y
-        sta TrackOffsetLow,x
-        lda TrackOffsetHigh,x
-        adc CommandParam1 - COMMAND_BYTE,y
-        sta TrackOffsetHigh,x
-        jmp TrackFrameOffset
-.vibrato
-        clc
-        lda TrackOffsetLow,x
-        adc TrackVibratoStepLow,x
-        sta TrackOffsetLow,x
-        lda TrackOffsetHigh,x
-        adc TrackVibratoStepHigh,x
-        sta TrackOffsetHigh,x
-        dec TrackEffectCounter,x
-        bne +
-        lda TrackVibratoSpeed,x         ; the swing turns
-        sta TrackEffectCounter,x
-        sec
-        lda #0
-        sbc TrackVibratoStepLow,x
-        sta TrackVibratoStepLow,x
-        lda #0
-        sbc TrackVibratoStepHigh,x
-        sta TrackVibratoStepHigh,x
-+       jmp TrackFrameOffset
 .portamento
         lda CommandParam1 - COMMAND_BYTE,y
         bmi .reached                    ; $8000 and above arrive at once
@@ -1261,23 +1278,5 @@ TrackFrameContinuous
 .reached
         lda #0
         sta TrackOffsetLow,x
-        sta TrackOffsetHigh,x           ; on to the frequency
-
-TrackFrameOffset
-        ldy TrackPitchIndex,x
-        bpl .frequency
-TrackFrameArpStep
-        jsr PitchIndex
-        sta TrackPitchIndex,x
-.frequency
-        clc
-        lda FreqLo,y
-        adc TrackOffsetLow,x
-        sta TrackFrequencyLow,x
-        lda FreqHi,y
-        adc TrackOffsetHigh,x
-        jmp TrackFrameFrequencyOut
-TrackFrameArpPitch
-        ldy TrackPitchIndex,x
-        bmi TrackFrameArpStep
-        jmp TrackFrameNext
+        sta TrackOffsetHigh,x
+        jmp TrackFrameOffset
