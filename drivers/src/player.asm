@@ -683,10 +683,15 @@ StoreVibratoStep
         sta TrackEffectCounter,x
         rts
 
-; The end of a decode whose event has a command: when it brings a note with a vibrato, the
-; step is worked out now, for StartVibrato to take on the event's row (it depends only on the
-; event and the transposition). Returns with the carry clear, as the decode does.
+; The end of a decode whose event has a command: when it brings a note with a vibrato and the
+; decode is the hard restart frame's own (the frame before it has its early work, the frames
+; after it the row's), the step is worked out now, for StartVibrato to take on the event's row
+; (it depends only on the event and the transposition). Returns with the carry clear, as the
+; decode does.
 PrepareVibrato
+        lda RowTimer
+        cmp HardRestartFrame
+        bne .return                     ; only in the hard restart frame's own pass
         lda EventCommand,x
         tay
         lda CommandType - COMMAND_BYTE,y
