@@ -1138,7 +1138,7 @@ WriteSID
 
         !zone EarlyWork
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
-; track work (TrackRow or HardRestartLookAhead, patched into the JSR) runs now for the tracks
+; track work (TrackRow or HardRestartLookAhead) runs now for the tracks
 ; from 2 down while this update has started or decoded fewer than WorkLimit events (a decode
 ; that reads the order list on to a new sequence counts twice);
 ; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
@@ -1148,20 +1148,20 @@ EarlyWork
         dey
         cpy HardRestartFrame
         bne .return
-        lda #<HardRestartLookAhead
-        ldy #>HardRestartLookAhead
-        bne +
-.row
-        lda #<TrackRow
-        ldy #>TrackRow
-+       sta .call + 1
-        sty .call + 2
         ldx #TRACK_COUNT - 1
 -       lda WorkUnits
         cmp WorkLimit
         bcs .stop                       ; no room left: the next update does the rest
-.call
-        jsr TrackRow                    ; or HardRestartLookAhead
+        jsr HardRestartLookAhead
+        dex
+        bpl -
+        bmi .stop                       ; always
+.row
+        ldx #TRACK_COUNT - 1
+-       lda WorkUnits
+        cmp WorkLimit
+        bcs .stop
+        jsr TrackRow
         dex
         bpl -
 .stop
