@@ -2,7 +2,8 @@
 """Writes the seed corpora of the fuzz targets, one folder per target.
 
 Sources: the bundled examples, GoatTracker 2's example songs, a few modules made here that use
-every effect with edge parameters, pattern loops, delays, jumps and speed changes, the driver
+every effect with edge parameters, pattern loops, delays, jumps and speed changes (and one whose
+looped samples all play at the highest note, the extended conversion's costliest), the driver
 file, the song files that the converter makes of all of these, and the auxiliary data streams
 cut out of those song files.
 
@@ -20,20 +21,24 @@ GOATTRACKER_EXAMPLES = "/usr/share/doc/goattracker/examples"
 DRIVER = "drivers/qmrdriver11_00.prg"
 
 
-def module(patterns, song, tag=b"M.K."):
-    """A four-channel module; patterns are lists of 64 rows of 4 cells (period, sample, effect, parameter)."""
+SQUARE = bytes((0x40 if i < 16 else 0xC0) for i in range(32))
+
+
+def module(patterns, song, tag=b"M.K.", samples=(SQUARE,) * 31):
+    """A four-channel module; patterns are lists of 64 rows of 4 cells (period, sample, effect, parameter).
+    Each of the 31 samples is played in a loop at full volume (32 bytes of square wave by default)."""
     header = b"fuzz seed".ljust(20, b"\0")
-    for sample in range(31):
-        # 32 bytes of square wave, looped, full volume.
-        header += b"square".ljust(22, b"\0") + struct.pack(">HBBHH", 16, 0, 64, 0, 16)
+    for data in samples:
+        words = len(data) // 2
+        name = b"square" if data == SQUARE else b"looped"
+        header += name.ljust(22, b"\0") + struct.pack(">HBBHH", words, 0, 64, 0, words)
     header += bytes([len(song), 127]) + bytes(song).ljust(128, b"\0") + tag
     body = b""
     for pattern in patterns:
         for row in pattern:
             for period, sample, effect, parameter in row:
                 body += bytes([(sample & 0xF0) | (period >> 8), period & 0xFF, ((sample & 0x0F) << 4) | effect, parameter])
-    samples = bytes((0x40 if i < 16 else 0xC0) for i in range(32)) * 31
-    return header + body + samples
+    return header + body + b"".join(samples)
 
 
 def empty_pattern():
@@ -62,7 +67,26 @@ def made_modules():
     flow[0][16][0] = (0, 0, 0xD, 0x10)       # break to row 16
     flow[1][10][1] = (570, 4, 0xB, 0x02)     # jump to position 2
     flow[2][20][2] = (640, 5, 0xF, 0x00)     # stop
+    # The costliest instrument designs: every sample a short loop, each with its own period or
+    # pseudo-random bytes, all played at the highest note of the period table (period 28).
+    highest = empty_pattern()
+    for row in range(64):
+        for channel in range(4):
+            highest[row][channel] = (28, 1 + (row * 4 + channel) % 31, 0, 0)
+    state = 1
+    loops = []
+    for sample in range(31):
+        if sample % 2:
+            data = bytearray()
+            for _ in range(64):
+                state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+                data.append(state >> 23)
+            loops.append(bytes(data))
+        else:
+            loops.append(bytes((0x40 if (i // (4 + sample)) % 2 else 0xC0) for i in range(64)))
+
     return {
+        "highest-loops.mod": module([highest], [0], samples=loops),
         "effects.mod": module(sweep, [0, 1, 0, 1]),
         "flow.mod": module(flow, [0, 1, 2, 1]),
         "flow-flt4.mod": module(flow, [0, 2], tag=b"FLT4"),
