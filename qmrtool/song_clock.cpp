@@ -30,7 +30,9 @@ namespace QMRTool
 
             void Advance()
             {
-                ++m_Row;
+                // Most rows are followed by one of the same sequence.
+                if (++m_Row < m_RowCount)
+                    return;
                 Settle();
             }
 
@@ -39,6 +41,7 @@ namespace QMRTool
             void Enter()
             {
                 m_Rows = m_Entry < m_OrderList.m_Entries.size() ? &m_Song.GetSequence(m_OrderList.m_Entries[m_Entry].m_Sequence) : nullptr;
+                m_RowCount = m_Rows != nullptr ? m_Rows->size() : 0;
             }
 
             // Moves on to the next row that exists; a list whose every sequence is empty ends.
@@ -68,6 +71,7 @@ namespace QMRTool
             std::size_t m_Entry = 0;
             std::size_t m_Row = 0;
             const std::vector<SequenceRow>* m_Rows = nullptr;
+            std::size_t m_RowCount = 0;
             bool m_HasEnded = false;
         };
 
@@ -112,6 +116,24 @@ namespace QMRTool
             int m_Next = 0;
             int m_Hold = -1;
         };
+
+        // The tempo commands on the rows the tracks stand on; the driver works through the tracks
+        // from the last to the first.
+        void ApplyTempoCommands(const std::vector<TrackCursor>& inTracks, const SongTable& inCommands, TempoProgram& ioTempo)
+        {
+            for (auto track = inTracks.rbegin(); track != inTracks.rend(); ++track)
+            {
+                if (track->HasEnded() || track->Row().m_Command < FirstCommandByte)
+                    continue;
+                const int row = track->Row().m_Command - FirstCommandByte;
+                if (inCommands.Cell(row, 0) != QMR::CommandType::Tempo)
+                    continue;
+                if (inCommands.Cell(row, 1) == TempoHold)
+                    ioTempo.Hold(inCommands.Cell(row, 2));
+                else
+                    ioTempo.Restart(inCommands.Cell(row, 2));
+            }
+        }
     }
 
     SongClock::SongClock(const SongFile& inSong, std::uint32_t inFrameLimit)
@@ -138,19 +160,8 @@ namespace QMRTool
                 m_LoopFrame = frame;
                 m_IsLongerThanLimit = false;
             }
-            // The driver works through the tracks from the last to the first.
-            for (auto track = tracks.rbegin(); track != tracks.rend(); ++track)
-            {
-                if (track->HasEnded() || commands == nullptr || track->Row().m_Command < FirstCommandByte)
-                    continue;
-                const int row = track->Row().m_Command - FirstCommandByte;
-                if (commands->Cell(row, 0) != QMR::CommandType::Tempo)
-                    continue;
-                if (commands->Cell(row, 1) == TempoHold)
-                    tempo.Hold(commands->Cell(row, 2));
-                else
-                    tempo.Restart(commands->Cell(row, 2));
-            }
+            if (commands != nullptr)
+                ApplyTempoCommands(tracks, *commands, tempo);
             m_RowStarts.push_back(frame);
             frame += tempo.NextRowFrames();
             for (TrackCursor& track : tracks)
