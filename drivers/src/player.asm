@@ -142,11 +142,11 @@ Init
         sta MainVolume
         lda #EARLY_WORK_UNITS + TRACK_COUNT
         sta WorkLimit
+        lda #ORDER_SEARCH_BUDGET
+        sta SearchBudget
         ldx #TRACK_COUNT - 1
 -       lda #GATE_OFF
         sta TrackGateMask,x
-        lda #ORDER_SEARCH_BUDGET
-        sta SearchBudget
         jsr NextSequence                ; and its first event
         jsr TrackRow
         lda TrackFlags,x
@@ -295,11 +295,10 @@ DecodeEvent
         cmp #SEQUENCE_END
         bne .found
         inc WorkUnits                   ; the order list and a new sequence: twice the work
-        lda #ORDER_SEARCH_BUDGET
-        sta SearchBudget
 
-; Reads the order list on to the next sequence and decodes its first event (SearchBudget set by
-; the caller).
+; Reads the order list on to the next sequence and decodes its first event. SearchBudget holds
+; ORDER_SEARCH_BUDGET between searches: a search that passes a loop or an empty sequence counts
+; it down and sets it back on its way out.
 NextSequence
         lda OrderListPointersLow,x
         sta OrderListPointer
@@ -308,10 +307,9 @@ NextSequence
         ldy TrackOrderIndex,x
 .read
         lda (OrderListPointer),y
+        bpl .sequence
         iny
         beq .end                        ; ran off the slot without an end mark
-        cmp #$80
-        bcc .sequence
         cmp #ORDER_END
         beq .end
         bcs .loop
@@ -322,7 +320,12 @@ NextSequence
         lda (OrderListPointer),y
         tay
         dec SearchBudget
-        bne .read
+        beq .end
+        jsr .read
+.restore
+        lda #ORDER_SEARCH_BUDGET        ; keeps the carry
+        sta SearchBudget
+        rts
 .end
         lda TrackFlags,x
         ora #FLAG_ENDED
@@ -331,6 +334,8 @@ NextSequence
         sec
         rts
 .sequence
+        iny
+        beq .end                        ; the same test for a sequence number
         cmp #SEQUENCE_COUNT
         bcs .end
         sta TrackSequenceIndex,x
@@ -346,8 +351,9 @@ NextSequence
         cmp #SEQUENCE_END
         bne .found
         dec SearchBudget
-        bne NextSequence
         beq .end
+        jsr NextSequence
+        jmp .restore
 .found                                  ; A = the event's first byte
         sta EventCommand,x
         cmp #COMMAND_BYTE
@@ -814,20 +820,24 @@ HardRestartLookAhead
         beq .return
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
         bpl .return                     ; no hard restart flag
-        and #INSTRUMENT_LEGATO
-        bne +                           ; legato: the gate stays on into the note
+        sta TrackEnvelopeDirty,x        ; not 0: the hard restart flag
+        and #INSTRUMENT_LEGATO | (HR_ROWS - 1)
+        cmp #INSTRUMENT_LEGATO
+        bcs .legato                     ; the gate stays on into the note
+        tay
         lda #GATE_OFF
         sta TrackGateMask,x
-+       lda InstrumentFlags - INSTRUMENT_BYTE,y
-        sta TrackEnvelopeDirty,x        ; not 0: the hard restart flag
-        and #HR_ROWS - 1
-        tay
+.row
         lda HardRestartAD,y
         sta TrackAD,x
         lda HardRestartSR,y
         sta TrackSR,x
 .return
         rts
+.legato
+        and #HR_ROWS - 1
+        tay
+        bcs .row                        ; always
 
 ; ---------------------------------------------------------------------------------------------
         !zone PitchIndex

@@ -238,6 +238,28 @@ namespace DriverTest
         }
     }
 
+    TEST(PlayerOrderList, EverySearchMayPassLoopsAndEmptySequencesAnew)
+    {
+        // Every sequence end reaches the next sequence through a loop (and an empty sequence 5):
+        // the order list plays sequence 0 and sequence 1 by turns for as long as the song runs,
+        // however many searches have passed loops before.
+        for (const std::vector<std::uint8_t>& orderList :
+             { std::vector<std::uint8_t>{ 0xa0, 0x00, 0xff, 0x05, 0xa0, 0x01, 0xff, 0x01 },
+               std::vector<std::uint8_t>{ 0xa0, 0x00, 0x05, 0xff, 0x05, 0x01, 0xff, 0x01 } })
+        {
+            SCOPED_TRACE(orderList[2] == 0xff ? "loop" : "empty sequence and loop");
+            TestSong song = SongWithInstrument();
+            song.OnlyTrack(0).OrderListBytes(0, orderList).Sequence(5, { 0x7f });
+            song.Sequence(0, { 0xa1, 0x80, 0x30, 0x7f }).Sequence(1, { 0xa1, 0x80, 0x32, 0x7f });
+            const Playback::PlaybackRun run = song.Play(6 * 12);
+            std::vector<std::pair<int, int>> starts;
+            for (int row = 0; row < 12; ++row)
+                starts.emplace_back(6 * row, row % 2 == 0 ? 0x30 : 0x32);
+            ExpectNotesStartAt(run, 0, starts);
+            EXPECT_EQ(run.m_Frames.back().Control(0) & 0x01, 0x01) << "the gate is still on";
+        }
+    }
+
     TEST(PlayerSequences, DurationsOfFifteenRowsAndIndependentTracks)
     {
         TestSong song = SongWithInstrument();
