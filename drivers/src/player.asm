@@ -402,12 +402,11 @@ NextSequence
         }
 
         !zone TrackRow
-; The continuous command and the pitch offset end. Leaves A = 0.
+; The continuous command ends, and with it the arpeggio's half steps. Leaves A = 0. The pitch
+; offset counts only while a command runs: a command that starts clears or sets it.
         !macro EndContinuousCommand {
                 lda #0
                 sta TrackCommand,x
-                sta TrackOffsetLow,x
-                sta TrackOffsetHigh,x
                 sta TrackArpValue,x
         }
 
@@ -423,7 +422,7 @@ NextSequence
 ; A new sequence row for track X: a continuation row of the running event, or the next event;
 ; its command applies last.
 ; A note (tied or not) sets TrackNote = note + transposition, held within the signed byte
-; range, and ends the continuous command and the pitch offset. An untied note also turns the
+; range, and ends the continuous command (and with it the pitch offset). An untied note turns the
 ; gate on and takes the instrument's ADSR (or the persistent one), restarts its wave and pulse
 ; programs at their start rows and its filter program when flagged. A tied note changes only
 ; the pitch: it glides there when the same event starts a portamento (the frequency stays where
@@ -564,7 +563,10 @@ StartCommand
         jmp .fold
 StartCommandAfterNote
         +ContinuousCommandType
-        sta TrackCommand,x              ; the note has ended the running one; no offset yet
+        sta TrackCommand,x              ; the note has ended the running one
+        lda #0                          ; the offset starts from the note's pitch
+        sta TrackOffsetLow,x
+        sta TrackOffsetHigh,x
 .started
         lda CommandType0
         cmp #COMMAND_VIBRATO
@@ -999,7 +1001,7 @@ TrackFramePulseRow
 
         !zone TrackFramePitch
 ; Without a continuous command: the frequency is worked out anew only when a note, wave note or
-; arpeggio value has changed; the offset is 0 then (ending the command clears it).
+; arpeggio value has changed; the offset counts only while a command runs.
 TrackFramePitch
         ldy TrackPitchIndex,x
         bpl TrackFrameNext
