@@ -534,9 +534,8 @@ TrackRow
 .commandAfterNote
         lda EventCommand,x
         cmp #COMMAND_BYTE
-        bcc +
-        jmp StartCommandAfterNote
-+       rts
+        bcs StartCommandAfterNote
+        rts
 .command
         lda EventCommand,x
         cmp #COMMAND_BYTE
