@@ -188,8 +188,7 @@ Update
         sta WorkUnits
         ldy RowTimer
         beq .newRow
-        dey
-        sty RowTimer
+        dec RowTimer
         cpy HardRestartFrame
         bne .frame
         ldx NextWorkTrack               ; the tracks the last update left
@@ -232,9 +231,7 @@ Update
         cmp #2
         bcc +
         lda #2
-        clc
-+       adc #$ff
-        sta HardRestartFrame
++       sta HardRestartFrame
         lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
         sta DemoSync                    ; when its track was started early
 .frame
@@ -696,8 +693,9 @@ StoreVibratoStep
 ; (it depends only on the event and the transposition). Returns with the carry clear, as the
 ; decode does.
 PrepareVibrato
-        lda RowTimer
-        cmp HardRestartFrame
+        ldy RowTimer                    ; counted down already
+        iny
+        cpy HardRestartFrame
         bne .return                     ; only in the hard restart frame's own pass
         lda EventCommand,x
         tay
@@ -1156,7 +1154,6 @@ WriteSID
 EarlyWork
         ldy RowTimer
         beq .row
-        dey
         cpy HardRestartFrame
         bne .return
         ldx #TRACK_COUNT - 1

@@ -10,7 +10,8 @@ TempoStart              !byte 0         ; Tempo table row where the tempo progra
 TempoRow                !byte 0         ; Tempo table row of the next sequence row
 TempoHold               !byte 0         ; bit 7: every row lasts bits 0-6 + 1 frames (Tempo command)
 RowTimer                !byte 0         ; frames left of the current sequence row
-HardRestartFrame        !byte 0         ; RowTimer value of the hard restart frame, $FF: none
+HardRestartFrame        !byte 0         ; RowTimer value of the hard restart frame before its
+                                        ; count-down, 0: none
 DemoSync                !byte 0         ; last demo flag value, for demos to poll (DriverCommon word 15)
 DemoSyncNext            !byte 0         ; the value DemoSync takes with the next row
 MainVolume              !byte 0         ; low nibble of $D418
