@@ -54,6 +54,26 @@ SID_REGISTER_COUNT      = 25
 +
         }
 
+; Track X's row from a loop over the tracks: a continuation row of the running event only counts
+; down, without a call; the event's own row runs TrackRowEvent.
+        !macro TrackRowOf {
+                lda TrackTickCounter,x
+                beq +
+                dec TrackTickCounter,x
+                jmp ++
++               jsr TrackRowEvent
+++
+        }
+
+; The hard restart look-ahead of track X from a loop over the tracks: only when its next row
+; starts an event.
+        !macro HardRestartLookAheadOf {
+                lda TrackTickCounter,x
+                bne +
+                jsr HardRestartLookAhead
++
+        }
+
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 
@@ -193,14 +213,14 @@ Update
         bne .frame
         ldx NextWorkTrack               ; the tracks the last update left
         bmi .frame
--       jsr HardRestartLookAhead
+-       +HardRestartLookAheadOf
         dex
         bpl -
         bmi .frame
 .newRow
         ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
         bmi +                           ; command times the row that carries it
--       jsr TrackRow
+-       +TrackRowOf
         dex
         bpl -
 +       inx
@@ -426,11 +446,12 @@ NextSequence
 ; it is for now), otherwise it jumps there.
 TrackRow
         lda TrackTickCounter,x
-        beq +
+        beq TrackRowEvent
         dec TrackTickCounter,x
 .return
         rts
-+       lda TrackFlags,x
+TrackRowEvent                           ; the tick counter is 0
+        lda TrackFlags,x
         bmi .ended
         inc WorkUnits
         and #FLAG_DECODED
@@ -794,12 +815,10 @@ TempoCommand
         rts
 
         !zone HardRestartLookAhead
-; Two frames before a row: when track X's next row starts an untied note of an instrument with
-; the hard restart flag, the HR row's AD/SR are written and the gate goes off, unless the
-; instrument plays legato.
+; Two frames before a row whose event track X starts (its tick counter is 0): when it is an untied
+; note of an instrument with the hard restart flag, the HR row's AD/SR are written and the gate
+; goes off, unless the instrument plays legato.
 HardRestartLookAhead
-        lda TrackTickCounter,x
-        bne .return
         lda TrackFlags,x
         bmi .return                     ; ended
         inc WorkUnits
@@ -1160,7 +1179,7 @@ EarlyWork
 -       lda WorkUnits
         cmp WorkLimit
         bcs .stop                       ; no room left: the next update does the rest
-        jsr HardRestartLookAhead
+        +HardRestartLookAheadOf
         dex
         bpl -
         bmi .stop                       ; always
@@ -1169,7 +1188,7 @@ EarlyWork
 -       lda WorkUnits
         cmp WorkLimit
         bcs .stop
-        jsr TrackRow
+        +TrackRowOf
         dex
         bpl -
 .stop
