@@ -23,8 +23,30 @@ NOTE_COUNT              = 96
                         !byte (.value >> .shift) & $ff
                 }
         }
-FreqLo  +FrequencyTable 0
-FreqHi  +FrequencyTable 8
+; The small tables lie at fixed places below the page tables, whatever the size of the code in
+; front of them, and no column of them crosses a page (an indexed read across a page costs a cycle
+; more): from PAGE_TABLES - $3A6 the order list pointers, Init rows and instruments (columns of
+; 32 from a multiple of 32) up to the frequency table at PAGE_TABLES - $2C0; then the commands
+; from PAGE_TABLES - $200, the HR rows and the tempo program; the sequence pointers from
+; PAGE_TABLES - $100.
+        !macro PlaceAt .address {
+                !if * > .address {
+                        !error "code and small tables overlap"
+                }
+                !fill .address - *, 0
+        }
+
+        +PlaceAt PAGE_TABLES - $3a6
+OrderListPointersLow
+        !for .track, 0, TRACK_COUNT - 1 { !byte <(OrderLists + .track * SLOT_SIZE) }
+OrderListPointersHigh
+        !for .track, 0, TRACK_COUNT - 1 { !byte >(OrderLists + .track * SLOT_SIZE) }
+
+; Init rows: Tempo table start row and main volume.
+InitTable
+InitTempoRow            !fill INIT_ROWS, 0
+InitVolume              !byte $0f
+                        !fill INIT_ROWS - 1, 0
 
 ; Instruments: attack/decay, sustain/release, flags, filter, pulse and wave table rows.
 Instruments
@@ -35,6 +57,11 @@ InstrumentFilter        !fill INSTRUMENT_ROWS, 0
 InstrumentPulse         !fill INSTRUMENT_ROWS, 0
 InstrumentWave          !fill INSTRUMENT_ROWS, 0
 
+        +PlaceAt PAGE_TABLES - $2c0
+FreqLo  +FrequencyTable 0
+FreqHi  +FrequencyTable 8
+
+        +PlaceAt PAGE_TABLES - $200
 ; Commands: type, first and second parameter.
 Commands
 CommandType             !fill COMMAND_ROWS, 0
@@ -51,25 +78,13 @@ HardRestartSR           !fill HR_ROWS, 0
 Tempo                   !byte $05, $7f
                         !fill TEMPO_ROWS - 2, 0
 
-; Init rows: Tempo table start row and main volume.
-InitTable
-InitTempoRow            !fill INIT_ROWS, 0
-InitVolume              !byte $0f
-                        !fill INIT_ROWS - 1, 0
-
-OrderListPointersLow
-        !for .track, 0, TRACK_COUNT - 1 { !byte <(OrderLists + .track * SLOT_SIZE) }
-OrderListPointersHigh
-        !for .track, 0, TRACK_COUNT - 1 { !byte >(OrderLists + .track * SLOT_SIZE) }
+        +PlaceAt PAGE_TABLES - $100
 SequencePointersLow
         !for .sequence, 0, SEQUENCE_COUNT - 1 { !byte <(Sequences + .sequence * SLOT_SIZE) }
 SequencePointersHigh
         !for .sequence, 0, SEQUENCE_COUNT - 1 { !byte >(Sequences + .sequence * SLOT_SIZE) }
 
-        !if * > PAGE_TABLES {
-                !error "code and small tables reach into the page tables"
-        }
-        !fill PAGE_TABLES - *, 0
+        +PlaceAt PAGE_TABLES
 
 ; Wave program rows: waveform or $7F jump, note.
 Wave
