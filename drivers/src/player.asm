@@ -1176,19 +1176,30 @@ EarlyWork
         cpy HardRestartFrame
         bne .return
         ldx #TRACK_COUNT - 1
--       lda WorkUnits
-        cmp WorkLimit
-        bcs .stop                       ; no room left: the next update does the rest
-        +HardRestartLookAheadOf
+--      lda WorkUnits                   ; the room is looked at before the first track and
+        cmp WorkLimit                   ; after each event's work: a track whose event goes on
+        bcs .stop                       ; adds none; no room left: the next update does the rest
+-       lda TrackTickCounter,x
+        bne +                           ; the event goes on: nothing to look at
+        jsr HardRestartLookAhead
         dex
+        bpl --
+        bmi .stop
++       dex
         bpl -
         bmi .stop                       ; always
 .row
         ldx #TRACK_COUNT - 1
--       lda WorkUnits
+--      lda WorkUnits
         cmp WorkLimit
         bcs .stop
-        +TrackRowOf
+-       lda TrackTickCounter,x
+        bne +
+        jsr TrackRowEvent
+        dex
+        bpl --
+        bmi .stop
++       dec TrackTickCounter,x          ; a continuation row
         dex
         bpl -
 .stop
