@@ -61,76 +61,98 @@ namespace Editor
         return m_Events[inIndex];
     }
 
+    unsigned int DataSourceSequence::GetLength()
+    {
+        while (!m_LengthIsKnown && UnpackNextEvent())
+        {
+        }
+        return m_Length;
+    }
+
     void DataSourceSequence::SetLength(unsigned int inLength)
     {
         QMR_ASSERT(inLength <= MaxEventCount);
         ReachUpTo(inLength);
         m_Length = inLength;
+        m_LengthIsKnown = true;
     }
 
     void DataSourceSequence::ReachUpTo(unsigned int inEnd)
     {
         // Rows are mostly reached one at a time, as events are appended.
+        while (m_Events.size() < inEnd && UnpackNextEvent())
+        {
+        }
         while (m_Events.size() < inEnd)
             m_Events.push_back(BlankEvent);
     }
 
-    void DataSourceSequence::Unpack()
+    bool DataSourceSequence::UnpackNextEvent()
     {
-        // The slot may hold anything a driver file brought along: decoding stops at the end
+        if (m_UnpackEnded)
+            return false;
+        if (UnpackEvent())
+            return true;
+
+        // The rows unpacked are the slot's length, unless a length was set meanwhile.
+        m_UnpackEnded = true;
+        if (!m_LengthIsKnown)
+        {
+            m_Length = static_cast<unsigned int>(m_Events.size());
+            m_LengthIsKnown = true;
+        }
+        return false;
+    }
+
+    bool DataSourceSequence::UnpackEvent()
+    {
+        // The slot may hold anything a driver file brought along: unpacking ends at the end
         // marker, at the end of the readable bytes, at an event cut short or malformed, and once
-        // the event array is full.
-        m_Events.clear();
-        const unsigned int limit = std::min(0x100u, static_cast<unsigned int>(m_DataSize));
-        unsigned int index = 0;
-        unsigned int count = 0;
-        unsigned int duration = 0;
+        // the event array is full. Until it ends, the events hold exactly the rows unpacked.
         const auto next = [&](unsigned char& outValue) {
-            if (index >= limit)
+            if (m_UnpackIndex >= m_SlotSize)
                 return false;
-            outValue = m_Data[index++];
+            outValue = m_Slot[m_UnpackIndex++];
             return true;
         };
 
         unsigned char value = 0;
-        while (count < MaxEventCount && next(value) && value != EndMarker)
-        {
-            Event event = BlankEvent;
-            if (value >= FirstCommand)
-            {
-                event.m_Command = value;
-                if (!next(value))
-                    break;
-            }
-            if (value >= FirstInstrument)
-            {
-                event.m_Instrument = value;
-                if (!next(value))
-                    break;
-            }
-            if (value >= DurationFlag)
-            {
-                duration = value & 0x0F;
-                if ((value & TieFlag) != 0)
-                    event.m_Instrument = TiedNote;
-                if (!next(value) || value >= DurationFlag)
-                    break;
-            }
-            event.m_Note = value;
-            m_Events.push_back(event);
-            ++count;
+        if (m_Events.size() >= MaxEventCount || !next(value) || value == EndMarker)
+            return false;
 
-            const unsigned int rows = std::min(duration, MaxEventCount - count);
-            m_Events.insert(m_Events.end(), rows, ContinuationOf(event.m_Note));
-            count += rows;
+        Event event = BlankEvent;
+        if (value >= FirstCommand)
+        {
+            event.m_Command = value;
+            if (!next(value))
+                return false;
         }
-        m_Length = count;
+        if (value >= FirstInstrument)
+        {
+            event.m_Instrument = value;
+            if (!next(value))
+                return false;
+        }
+        if (value >= DurationFlag)
+        {
+            m_UnpackDuration = value & 0x0F;
+            if ((value & TieFlag) != 0)
+                event.m_Instrument = TiedNote;
+            if (!next(value) || value >= DurationFlag)
+                return false;
+        }
+        event.m_Note = value;
+        m_Events.push_back(event);
+
+        const unsigned int rows = std::min(m_UnpackDuration, MaxEventCount - static_cast<unsigned int>(m_Events.size()));
+        m_Events.insert(m_Events.end(), rows, ContinuationOf(event.m_Note));
+        return true;
     }
 
     DataSourceSequence::PackResult DataSourceSequence::Pack()
     {
         const PackResult failed { nullptr, -1 };
-        if (m_Length == 0)
+        if (GetLength() == 0)
             return failed;
 
         // Stops as soon as the packed bytes cannot fit with their end marker.
@@ -221,6 +243,12 @@ namespace Editor
     {
         QMR_ASSERT(m_Data != nullptr);
         ReadSource(m_Data.get());
-        Unpack();
+        m_SlotSize = std::min(static_cast<unsigned int>(m_Slot.size()), static_cast<unsigned int>(m_DataSize));
+        std::memcpy(m_Slot.data(), m_Data.get(), m_SlotSize);
+        m_Events.clear();
+        m_LengthIsKnown = false;
+        m_UnpackIndex = 0;
+        m_UnpackDuration = 0;
+        m_UnpackEnded = false;
     }
 }

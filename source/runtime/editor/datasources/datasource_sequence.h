@@ -4,6 +4,7 @@
 // event per row. Owns the packed sequence format.
 #include "runtime/editor/datasources/datasource_emulation_memory.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,8 @@ namespace Editor
         // The reference holds until a later call reaches a higher row.
         Event& operator[](int inIndex);
 
-        unsigned int GetLength() const { return m_Length; }
+        // The number of rows the slot unpacks to, until a length is set.
+        unsigned int GetLength();
         void SetLength(unsigned int inLength);
 
         PackResult Pack();
@@ -48,9 +50,12 @@ namespace Editor
         void PullDataFromSource() override;
 
     private:
-        // Makes the rows before the given one reachable, new ones blank.
+        // Makes the rows before the given one reachable: unpacked from the slot while it has
+        // events, blank past them.
         void ReachUpTo(unsigned int inEnd);
-        void Unpack();
+        // Unpacks the slot's next event and the rows it holds on for; false once there is none.
+        bool UnpackNextEvent();
+        bool UnpackEvent();
         // Whether writing the buffer now would change durations at or before a playing track's position.
         bool WouldDisturbPlayback() const;
 
@@ -58,8 +63,19 @@ namespace Editor
         const DriverState& m_DriverState;
         unsigned char m_SequenceIndex;
         unsigned int m_Length = 0;
+        // False while the length is the slot's own, known only once the slot is unpacked to its end.
+        bool m_LengthIsKnown = false;
         // The events up to the highest row reached so far; the rows past them count as blank.
         // Most sequences use a few rows of their 1024, so rows never reached cost no memory.
         std::vector<Event> m_Events;
+
+        // The slot's bytes as last pulled, unpacked only as far as rows are reached: a load that
+        // only replaces a sequence never unpacks what it held. Kept apart from the buffer, which a
+        // packed sequence replaces.
+        std::array<unsigned char, 0x100> m_Slot = {};
+        unsigned int m_SlotSize = 0;
+        unsigned int m_UnpackIndex = 0;
+        unsigned int m_UnpackDuration = 0;
+        bool m_UnpackEnded = false;
     };
 }

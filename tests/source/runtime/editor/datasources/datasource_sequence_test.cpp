@@ -186,6 +186,30 @@ TEST_F(DataSourceSequenceTest, LengthChangesKeepTheEvents)
     EXPECT_EQ(EventsOf(*source), (Events { { 0xA3, 0x80, 0x20 }, Hold, { 0x80, 0x80, 0x21 } }));
 }
 
+TEST_F(DataSourceSequenceTest, RowsReachedLateComeFromTheSlotAsPulled)
+{
+    // Whatever is called first, the rows and the length are those of the slot's bytes when they
+    // were pulled, also after the buffer and the slot in memory took other bytes.
+    const Bytes slot { 0xA3, 0x81, 0x20, 0x21, 0x7F };
+    const Events rows { { 0xA3, 0x80, 0x20 }, Hold, { 0x80, 0x80, 0x21 }, Hold };
+
+    auto reachedFirst = MakeSource(0, slot);
+    EXPECT_EQ((*reachedFirst)[600], Blank);
+    EXPECT_EQ((*reachedFirst)[2], rows[2]);
+    EXPECT_EQ(EventsOf(*reachedFirst), rows);
+
+    auto replaced = MakeSource(1, slot);
+    replaced->SetLength(0);
+    auto other = MakeSource(2, { 0xC5, 0xA7, 0x85, 0x33, 0x7F });
+    const DataSourceSequence::PackResult packed = other->Pack();
+    replaced->SendPackedDataToBuffer(packed);
+    Push(*replaced);
+    ASSERT_EQ(m_Driver.GetMemory().Read(m_Driver.SequenceAddress(1), 5), Packed(packed));
+    EXPECT_EQ(replaced->GetLength(), 0u);
+    replaced->SetLength(5);
+    EXPECT_EQ(EventsOf(*replaced), Join({ rows, { Blank } }));
+}
+
 TEST_F(DataSourceSequenceTest, PackedDataReachesMemoryOnlyThroughBufferAndPush)
 {
     auto source = MakeSource(3, { 0x80, 0x00, 0x7F });
