@@ -193,7 +193,7 @@ namespace QMR
         m_CPUMemory->Unlock();
 
         Editor::ScreenEditUtils::PrepareOrderListsDataSources(*m_DriverInfo, *m_CPUMemory, m_OrderLists);
-        Editor::ScreenEditUtils::PrepareSequenceDataSources(*m_DriverInfo, m_DriverState, *m_CPUMemory, m_Sequences);
+        m_Sequences.assign(static_cast<std::size_t>(m_DriverDetails.m_SequenceCount), nullptr);
 
         for (int track = 0; track < m_DriverDetails.m_TrackCount; ++track)
         {
@@ -206,7 +206,19 @@ namespace QMR
             if (order_list.GetLength() == 0)
                 order_list.IncreaseSize();
         }
-        for (int sequence = 0; sequence < m_DriverDetails.m_SequenceCount; ++sequence)
-            m_Sequences[sequence]->SetLength(0);
+    }
+
+    Editor::DataSourceSequence& Interface::GetSequence(int inSequenceIndex)
+    {
+        // A slot's bytes stay as loaded until its sequence is pushed, as every other area that
+        // is written lies apart from the sequence slots; so a source built on first use sees
+        // what a source built at load would have. The song's sequences start out empty.
+        std::shared_ptr<Editor::DataSourceSequence>& sequence = m_Sequences[static_cast<std::size_t>(inSequenceIndex)];
+        if (sequence == nullptr)
+        {
+            sequence = Editor::ScreenEditUtils::CreateSequenceDataSource(*m_DriverInfo, m_DriverState, *m_CPUMemory, static_cast<unsigned int>(inSequenceIndex));
+            sequence->SetLength(0);
+        }
+        return *sequence;
     }
 }

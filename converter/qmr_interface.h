@@ -151,6 +151,8 @@ namespace QMR
         void ParseDriverDetails();
         void CreateTableSources();
         void InitData();
+        // The sequence's source, built on first use.
+        Editor::DataSourceSequence& GetSequence(int inSequenceIndex);
         void LoadAuxilaryData(const Utility::C64File& inFile);
         void SetKnownDriverCommandsAndWrapFormats();
 
@@ -168,6 +170,7 @@ namespace QMR
         std::shared_ptr<Editor::DriverInfo> m_DriverInfo;
         Editor::DriverState m_DriverState;
         std::vector<std::shared_ptr<Editor::DataSourceOrderList>> m_OrderLists;
+        // One per sequence slot, null until the sequence is first used.
         std::vector<std::shared_ptr<Editor::DataSourceSequence>> m_Sequences;
         std::vector<unsigned char> m_SupportedCommandTypes;
         DriverDetails m_DriverDetails;

@@ -63,7 +63,7 @@ namespace QMR
         QMR_ASSERT(note < 0x70 || note == 0x7e);
         QMR_ASSERT(inSequenceIndex >= 0 && inSequenceIndex < static_cast<int>(m_Sequences.size()));
 
-        Editor::DataSourceSequence& sequence = *m_Sequences[inSequenceIndex];
+        Editor::DataSourceSequence& sequence = GetSequence(inSequenceIndex);
         const unsigned int length = sequence.GetLength();
         if (length >= Editor::DataSourceSequence::MaxEventCount)
             return false;
@@ -150,7 +150,7 @@ namespace QMR
         for (int index = 0; index < m_DriverDetails.m_SequenceCount; ++index)
         {
             // An empty sequence is written as the one event its source holds in place 0.
-            Editor::DataSourceSequence& sequence = *m_Sequences[index];
+            Editor::DataSourceSequence& sequence = GetSequence(index);
             const bool is_empty = sequence.GetLength() == 0;
             if (is_empty)
                 sequence.SetLength(1);

@@ -59,16 +59,21 @@ namespace Editor
             }
         }
 
+        std::shared_ptr<DataSourceSequence> CreateSequenceDataSource(const DriverInfo& inDriverInfo, const DriverState& inDriverState,
+            Emulation::CPUMemory& inCPUMemory, unsigned int inSequenceIndex)
+        {
+            const DriverInfo::MusicData& music = inDriverInfo.GetMusicData();
+            const unsigned short address = SlotAddress(music.m_Sequence00Address, music.m_SequenceSize, inSequenceIndex);
+            return std::make_shared<DataSourceSequence>(&inCPUMemory, inDriverInfo, inDriverState, static_cast<unsigned char>(inSequenceIndex),
+                address, music.m_SequenceSize);
+        }
+
         void PrepareSequenceDataSources(const DriverInfo& inDriverInfo, const DriverState& inDriverState, Emulation::CPUMemory& inCPUMemory,
             std::vector<std::shared_ptr<DataSourceSequence>>& outSequenceDataSources)
         {
-            const DriverInfo::MusicData& music = inDriverInfo.GetMusicData();
-            for (unsigned int sequence = 0; sequence < music.m_SequenceCount; ++sequence)
-            {
-                const unsigned short address = SlotAddress(music.m_Sequence00Address, music.m_SequenceSize, sequence);
-                outSequenceDataSources.push_back(std::make_shared<DataSourceSequence>(&inCPUMemory, inDriverInfo, inDriverState,
-                    static_cast<unsigned char>(sequence), address, music.m_SequenceSize));
-            }
+            const unsigned int count = inDriverInfo.GetMusicData().m_SequenceCount;
+            for (unsigned int sequence = 0; sequence < count; ++sequence)
+                outSequenceDataSources.push_back(CreateSequenceDataSource(inDriverInfo, inDriverState, inCPUMemory, sequence));
         }
     }
 }

@@ -27,6 +27,9 @@ namespace Editor
         // Appends one source per track; the caller must not hold the lock.
         void PrepareOrderListsDataSources(const DriverInfo& inDriverInfo, Emulation::CPUMemory& inCPUMemory,
             std::vector<std::shared_ptr<DataSourceOrderList>>& outOrderListDataSources);
+        // The source of one sequence slot; the caller must not hold the lock.
+        std::shared_ptr<DataSourceSequence> CreateSequenceDataSource(const DriverInfo& inDriverInfo, const DriverState& inDriverState,
+            Emulation::CPUMemory& inCPUMemory, unsigned int inSequenceIndex);
         // Appends one source per sequence; the caller must not hold the lock.
         void PrepareSequenceDataSources(const DriverInfo& inDriverInfo, const DriverState& inDriverState, Emulation::CPUMemory& inCPUMemory,
             std::vector<std::shared_ptr<DataSourceSequence>>& outSequenceDataSources);
