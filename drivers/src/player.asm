@@ -375,11 +375,15 @@ NextSequence
         sta EventCommand,x
         cmp #COMMAND_BYTE
         bcc +
-        lda #>(PrepareVibrato - 1)      ; the decode returns through PrepareVibrato
+        lda HardRestartFrame            ; carry set: the hard restart frame's own decode
+        sbc RowTimer                    ; (RowTimer counted down already) returns through
+        cmp #1                          ; PrepareVibrato
+        bne ++
+        lda #>(PrepareVibrato - 1)
         pha
         lda #<(PrepareVibrato - 1)
         pha
-        iny
+++      iny
         lda (SequencePointer),y
 +       sta EventInstrument,x
         cmp #INSTRUMENT_BYTE
@@ -714,10 +718,6 @@ StoreVibratoStep
 ; (it depends only on the event and the transposition). Returns with the carry clear, as the
 ; decode does.
 PrepareVibrato
-        ldy RowTimer                    ; counted down already
-        iny
-        cpy HardRestartFrame
-        bne .return                     ; only in the hard restart frame's own pass
         lda EventCommand,x
         tay
         lda CommandType - COMMAND_BYTE,y
