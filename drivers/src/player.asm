@@ -234,18 +234,17 @@ Update
         and #$7f
         bpl .timer                      ; always
 .program
-        ldy TempoRow
-        lda Tempo,y
+        ldx TempoRow
+        lda Tempo,x
         cmp #JUMP_ROW
         bne +
-        ldy TempoStart
-        lda Tempo,y
-+       tax
-        iny
-        tya
-        and #TEMPO_ROWS - 1
-        sta TempoRow
-        txa
+        ldx TempoStart
+        lda Tempo,x
++       inx
+        cpx #TEMPO_ROWS
+        bcc +
+        ldx #0
++       stx TempoRow
 .timer
         sta RowTimer
         cmp #2
@@ -328,12 +327,12 @@ NextSequence
         iny
         beq .end                        ; ran off the slot without an end mark
         cmp #ORDER_END
-        beq .end
-        bcs .loop
+        bcs .endOrLoop
         sbc #NO_TRANSPOSITION - 1       ; carry clear
         sta TrackTranspose,x
         jmp .read
-.loop
+.endOrLoop
+        beq .end
         lda (OrderListPointer),y
         tay
         dec SearchBudget
