@@ -28,7 +28,7 @@ namespace QMR
         bool PackAndPush(DATA_SOURCE& inSource, Emulation::CPUMemory& inCPUMemory)
         {
             const auto pack_result = inSource.Pack();
-            if (pack_result.m_Data == nullptr || pack_result.m_DataLength <= 0 || pack_result.m_DataLength > DATA_SOURCE::MaxPackedSize)
+            if (pack_result.m_DataLength <= 0 || pack_result.m_DataLength > DATA_SOURCE::MaxPackedSize)
                 return false;
 
             inSource.SendPackedDataToBuffer(pack_result);

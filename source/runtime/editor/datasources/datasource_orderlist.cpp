@@ -1,10 +1,9 @@
 #include "runtime/editor/datasources/datasource_orderlist.h"
 
+#include "runtime/editor/datasources/packed_bytes.h"
 #include "utils/assertion.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace Editor
 {
@@ -83,14 +82,14 @@ namespace Editor
 
     DataSourceOrderList::PackResult DataSourceOrderList::Pack() const
     {
-        const PackResult failed { nullptr, 0 };
+        const PackResult failed { {}, 0 };
         const Entry* const end = std::find_if(m_Events.get(), m_Events.get() + MaxEntryCount, [](const Entry& inEntry) { return IsEnd(inEntry.m_Transposition); });
         if (end == m_Events.get() + MaxEntryCount)
             return failed;
 
         const int endIndex = static_cast<int>(end - m_Events.get());
         const int loopEntry = end->m_SequenceIndex;
-        std::vector<unsigned char> packed;
+        PackedBytes<MaxPackedSize> packed;
         unsigned char loopPosition = 0;
         unsigned char transposition = 0x00;
         for (int i = 0; i < endIndex; ++i)
@@ -100,29 +99,26 @@ namespace Editor
             if (i == loopEntry || entry.m_Transposition != transposition)
             {
                 if (i == loopEntry)
-                    loopPosition = static_cast<unsigned char>(packed.size());
-                packed.push_back(entry.m_Transposition);
+                    loopPosition = static_cast<unsigned char>(packed.GetSize());
+                packed.Append(entry.m_Transposition);
                 transposition = entry.m_Transposition;
             }
-            packed.push_back(entry.m_SequenceIndex);
+            packed.Append(entry.m_SequenceIndex);
         }
-        packed.push_back(end->m_Transposition);
+        packed.Append(end->m_Transposition);
         if (end->m_Transposition == LoopEnd)
-            packed.push_back(loopEntry < endIndex ? loopPosition : 0);
+            packed.Append(loopEntry < endIndex ? loopPosition : 0);
 
-        if (packed.size() > static_cast<size_t>(MaxPackedSize))
+        if (packed.GetSize() > MaxPackedSize)
             return failed;
-
-        std::shared_ptr<unsigned char[]> data(new unsigned char[packed.size()]);
-        std::memcpy(data.get(), packed.data(), packed.size());
-        return { data, static_cast<int>(packed.size()) };
+        return { packed.GetBytes(), packed.GetSize() };
     }
 
     void DataSourceOrderList::SendPackedDataToBuffer(const PackResult& inPackResult)
     {
-        QMR_ASSERT(inPackResult.m_Data != nullptr);
+        QMR_ASSERT(inPackResult.m_DataLength > 0);
         QMR_ASSERT(inPackResult.m_DataLength <= m_DataSize);
-        ReplaceData(inPackResult.m_Data.get(), inPackResult.m_DataLength);
+        ReplaceData(inPackResult.m_Data.data(), inPackResult.m_DataLength);
     }
 
     bool DataSourceOrderList::PushDataToSource()

@@ -4,6 +4,7 @@
 // list of sequences the track plays with their transpositions. Owns the packed order list format.
 #include "runtime/editor/datasources/datasource_emulation_memory.h"
 
+#include <array>
 #include <memory>
 
 namespace Editor
@@ -23,8 +24,8 @@ namespace Editor
 
         struct PackResult
         {
-            std::shared_ptr<unsigned char[]> m_Data; // null when the pack failed
-            int m_DataLength;                        // 0 when the pack failed
+            std::array<unsigned char, MaxPackedSize> m_Data; // the packed bytes come first
+            int m_DataLength;                                // 0 when the pack failed
         };
 
         DataSourceOrderList(Emulation::CPUMemory* inCPUMemory, unsigned short inSourceAddress, int inDataSize);

@@ -1,5 +1,6 @@
 #include "runtime/editor/datasources/datasource_sequence.h"
 
+#include "runtime/editor/datasources/packed_bytes.h"
 #include "runtime/editor/driver/driver_info.h"
 #include "runtime/editor/driver/driver_state.h"
 #include "runtime/emulation/cpumemory.h"
@@ -151,21 +152,14 @@ namespace Editor
 
     DataSourceSequence::PackResult DataSourceSequence::Pack()
     {
-        const PackResult failed { nullptr, -1 };
+        const PackResult failed { {}, -1 };
         if (GetLength() == 0)
             return failed;
 
         // Stops as soon as the packed bytes cannot fit with their end marker.
-        int size = 0;
-        unsigned char packed[MaxPackedSize];
-        const auto emit = [&](unsigned char inValue) {
-            if (size < MaxPackedSize)
-                packed[size] = inValue;
-            ++size;
-        };
-
+        PackedBytes<MaxPackedSize> packed;
         int previousDuration = -1;
-        for (unsigned int k = 0; k < m_Length && size < MaxPackedSize;)
+        for (unsigned int k = 0; k < m_Length && packed.GetSize() < MaxPackedSize;)
         {
             const Event& event = m_Events[k];
             const Event continuation = ContinuationOf(event.m_Note);
@@ -174,33 +168,30 @@ namespace Editor
                 ++duration;
 
             if (event.m_Command != NoCommand)
-                emit(event.m_Command);
+                packed.Append(event.m_Command);
             if (event.m_Instrument >= FirstInstrument)
-                emit(event.m_Instrument);
+                packed.Append(event.m_Instrument);
             if (static_cast<int>(duration) != previousDuration || event.m_Instrument == TiedNote)
             {
-                emit(static_cast<unsigned char>(DurationFlag | duration | (event.m_Instrument == TiedNote ? TieFlag : 0)));
+                packed.Append(static_cast<unsigned char>(DurationFlag | duration | (event.m_Instrument == TiedNote ? TieFlag : 0)));
                 previousDuration = static_cast<int>(duration);
             }
-            emit(event.m_Note);
+            packed.Append(event.m_Note);
             k += 1 + duration;
         }
 
         // The last note must leave room for the end marker.
-        if (size >= MaxPackedSize)
+        if (packed.GetSize() >= MaxPackedSize)
             return failed;
-        packed[size++] = EndMarker;
-
-        std::shared_ptr<unsigned char[]> data(new unsigned char[size]);
-        std::memcpy(data.get(), packed, size);
-        return { data, size };
+        packed.Append(EndMarker);
+        return { packed.GetBytes(), packed.GetSize() };
     }
 
     void DataSourceSequence::SendPackedDataToBuffer(const PackResult& inPackResult)
     {
-        QMR_ASSERT(inPackResult.m_Data != nullptr);
+        QMR_ASSERT(inPackResult.m_DataLength > 0);
         QMR_ASSERT(inPackResult.m_DataLength <= m_DataSize);
-        ReplaceData(inPackResult.m_Data.get(), inPackResult.m_DataLength);
+        ReplaceData(inPackResult.m_Data.data(), inPackResult.m_DataLength);
     }
 
     bool DataSourceSequence::WouldDisturbPlayback() const

@@ -29,8 +29,8 @@ namespace Editor
 
         struct PackResult
         {
-            std::shared_ptr<unsigned char[]> m_Data; // null when the pack failed
-            int m_DataLength;                        // bytes including the end marker, -1 when the pack failed
+            std::array<unsigned char, MaxPackedSize> m_Data; // the packed bytes come first
+            int m_DataLength;                                // bytes including the end marker, -1 when the pack failed
         };
 
         DataSourceSequence(Emulation::CPUMemory* inCPUMemory, const DriverInfo& inDriverInfo, const DriverState& inDriverState,

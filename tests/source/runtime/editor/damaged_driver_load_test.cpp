@@ -76,7 +76,7 @@ namespace
         for (auto& orderList : orderLists)
         {
             const Editor::DataSourceOrderList::PackResult packed = orderList->Pack();
-            if (packed.m_Data == nullptr)
+            if (packed.m_DataLength <= 0)
                 continue;
             orderList->SendPackedDataToBuffer(packed);
             memory->Lock();
@@ -88,7 +88,7 @@ namespace
             if (sequence->GetLength() == 0)
                 sequence->SetLength(1);
             const Editor::DataSourceSequence::PackResult packed = sequence->Pack();
-            if (packed.m_Data == nullptr)
+            if (packed.m_DataLength <= 0)
                 continue;
             sequence->SendPackedDataToBuffer(packed);
             memory->Lock();

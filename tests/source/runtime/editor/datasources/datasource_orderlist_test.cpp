@@ -57,9 +57,9 @@ namespace
 
         static Bytes Packed(const DataSourceOrderList::PackResult& inResult)
         {
-            if (inResult.m_Data == nullptr)
+            if (inResult.m_DataLength <= 0)
                 return {};
-            return Bytes(inResult.m_Data.get(), inResult.m_Data.get() + inResult.m_DataLength);
+            return Bytes(inResult.m_Data.begin(), inResult.m_Data.begin() + inResult.m_DataLength);
         }
 
         static constexpr unsigned short SlotAddress = 0x2500;
@@ -143,7 +143,6 @@ TEST_F(DataSourceOrderListTest, PackedSizeLimit)
         SetEntries(*source, c.m_Entries);
         const DataSourceOrderList::PackResult result = source->Pack();
         EXPECT_EQ(result.m_DataLength, c.m_Length) << c.m_Name;
-        EXPECT_EQ(result.m_Data == nullptr, c.m_Length == 0) << c.m_Name;
     }
 }
 
@@ -161,7 +160,6 @@ TEST_F(DataSourceOrderListTest, PackFindsTheEndAmongAllEntries)
         (*source)[i] = { 0xA0, 0x01 };
     const DataSourceOrderList::PackResult result = source->Pack();
     EXPECT_EQ(result.m_DataLength, 0);
-    EXPECT_EQ(result.m_Data, nullptr);
 }
 
 TEST_F(DataSourceOrderListTest, UnusualSlots)
@@ -253,6 +251,6 @@ TEST_F(DataSourceOrderListDeathTest, BrokenConditionsStop)
     EXPECT_DEATH(source->IncreaseSize(), "CanIncreaseSize\\(\\)");
 
     auto small = MakeSource({ 0xFE }, 2);
-    const DataSourceOrderList::PackResult tooLong { std::shared_ptr<unsigned char[]>(new unsigned char[3]()), 3 };
+    const DataSourceOrderList::PackResult tooLong { {}, 3 };
     EXPECT_DEATH(small->SendPackedDataToBuffer(tooLong), "inPackResult.m_DataLength <= m_DataSize");
 }

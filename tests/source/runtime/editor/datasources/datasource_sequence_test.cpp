@@ -60,9 +60,9 @@ namespace
 
         static Bytes Packed(const DataSourceSequence::PackResult& inResult)
         {
-            if (inResult.m_Data == nullptr)
+            if (inResult.m_DataLength <= 0)
                 return {};
-            return Bytes(inResult.m_Data.get(), inResult.m_Data.get() + inResult.m_DataLength);
+            return Bytes(inResult.m_Data.begin(), inResult.m_Data.begin() + inResult.m_DataLength);
         }
 
         void Push(DataSourceSequence& ioSource, bool inExpectedResult = true)
@@ -156,7 +156,6 @@ TEST_F(DataSourceSequenceTest, PackFailsWhenEmptyOrTooLong)
     source->SetLength(0);
     DataSourceSequence::PackResult empty = source->Pack();
     EXPECT_EQ(empty.m_DataLength, -1);
-    EXPECT_EQ(empty.m_Data, nullptr);
 
     // Command, instrument and note on every row: 4 + 83 * 3 + 1 bytes fit, one more row does not.
     Events full;
@@ -341,6 +340,6 @@ TEST_F(DataSourceSequenceDeathTest, BrokenConditionsStop)
     // A four-byte slot takes the three packed bytes of a blank event, but not five bytes.
     auto small = std::make_shared<DataSourceSequence>(m_Driver.GetMemory().Get(), m_Driver.GetDriverInfo(), m_State, 0, m_Driver.SequenceAddress(0), 4);
     small->SendPackedDataToBuffer(source->Pack());
-    const DataSourceSequence::PackResult tooLong { std::shared_ptr<unsigned char[]>(new unsigned char[5]()), 5 };
+    const DataSourceSequence::PackResult tooLong { {}, 5 };
     EXPECT_DEATH(small->SendPackedDataToBuffer(tooLong), "inPackResult.m_DataLength <= m_DataSize");
 }
