@@ -260,15 +260,24 @@ namespace Utility
     bool C64FileWriter::WriteBytes(const unsigned char* inData, unsigned short inCount)
     {
         QMR_ASSERT(inData != nullptr);
-        for (unsigned short i = 0; i < inCount; ++i)
-            WriteByte(inData[i]);
+        WriteRun(inData, inCount);
         return true;
     }
 
     bool C64FileWriter::WriteBytes(const std::vector<unsigned char>& inData)
     {
-        for (unsigned char value : inData)
-            WriteByte(value);
+        WriteRun(inData.data(), static_cast<unsigned int>(inData.size()));
         return true;
+    }
+
+    void C64FileWriter::WriteRun(const unsigned char* inData, unsigned int inCount)
+    {
+        if (inCount == 0)
+            return;
+        // Byte by byte, a writer without permission to extend would stop at the bottom address.
+        QMR_ASSERT(m_MayExtendFileSize || m_Address + inCount <= m_File.GetBottomAddress());
+        PrepareWrite(inCount);
+        std::memcpy(&m_File[m_Address], inData, inCount);
+        m_Address = static_cast<unsigned short>(m_Address + inCount);
     }
 }

@@ -103,6 +103,8 @@ namespace Utility
 
     private:
         void PrepareWrite(unsigned int inByteCount);
+        // Copies a run in one piece; the checks are those of writing it byte by byte.
+        void WriteRun(const unsigned char* inData, unsigned int inCount);
 
         C64File& m_File;
         bool m_MayExtendFileSize;

@@ -305,6 +305,8 @@ TEST(C64FileWriterDeathTest, WritesOutsideTheAllowedRangeStop)
     EXPECT_DEATH(C64FileWriter(*file, 0x4002, false).WriteByte(1), "m_MayExtendFileSize");
     EXPECT_DEATH(C64FileWriter(*file, 0x4003, true).WriteByte(1), "m_Address <= bottomAddress");
     EXPECT_DEATH(C64FileWriter(*file, 0x4000, false).WriteBytes(nullptr, 1), "inData != nullptr");
+    // A run is checked as its bytes would be one by one: the second byte would lie at the bottom.
+    EXPECT_DEATH(C64FileWriter(*file, 0x4001, false).WriteBytes(Bytes { 1, 2 }), "m_MayExtendFileSize");
 
     Bytes content(0xFE, 0);
     auto high = At(0xFF00, content); // bottom $FFFE
