@@ -199,27 +199,34 @@ namespace Utility
     unsigned int C64FileReader::FindTextEnd() const
     {
         // Bytes outside the image read as 0, so the image's bottom ends an unterminated text.
-        unsigned int address = m_ReadAddress;
-        while (ByteAt(static_cast<unsigned short>(address)) != 0)
-            ++address;
-        return address;
+        if (!m_File.IsInside(m_ReadAddress))
+            return m_ReadAddress;
+        const unsigned char* const text = &m_File[m_ReadAddress];
+        const void* const terminator = std::memchr(text, 0, m_File.GetBottomAddress() - m_ReadAddress);
+        if (terminator == nullptr)
+            return m_File.GetBottomAddress();
+        return m_ReadAddress + static_cast<unsigned int>(static_cast<const unsigned char*>(terminator) - text);
     }
 
     std::string C64FileReader::ReadNullTerminatedString()
     {
-        // The terminator is searched in the whole image, past the end address if need be.
-        const unsigned int length = FindTextEnd() - m_ReadAddress + 1;
-
+        // The terminator is searched in the whole image, past the end address if need be; the
+        // text itself stops at the end address, the bytes past it reading as 0.
+        const unsigned int textEnd = FindTextEnd();
         std::string text;
-        bool terminated = false;
-        for (unsigned int i = 0; i < length; ++i)
+        const unsigned int readableEnd = std::min<unsigned int>(textEnd, m_EndAddress);
+        if (!m_HasWrapped && m_ReadAddress < readableEnd)
         {
-            const unsigned char value = ReadByte();
-            terminated = terminated || value == 0;
-            if (terminated)
-                continue;
-            text.push_back(static_cast<char>(value >= 1 && value <= 31 ? value + 0x60 : value));
+            const unsigned char* const bytes = &m_File[m_ReadAddress];
+            text.assign(bytes, bytes + (readableEnd - m_ReadAddress));
+            for (char& character : text)
+            {
+                const unsigned char value = static_cast<unsigned char>(character);
+                if (value <= 31)
+                    character = static_cast<char>(value + 0x60);
+            }
         }
+        Advance(textEnd - m_ReadAddress + 1);
         return text;
     }
 

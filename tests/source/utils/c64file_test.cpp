@@ -259,6 +259,25 @@ TEST(C64FileReader, TextCrossingTheEndAddressIsCutThere)
     EXPECT_TRUE(reader.HasPassedEnd());
 }
 
+TEST(C64FileReader, TextOutsideTheImageOrPastAWrapIsEmpty)
+{
+    // Bytes outside the image, and every byte once the read address has wrapped, read as 0.
+    auto file = At(0x3000, { 0x01, 0x02, 0x00 });
+    C64FileReader belowTop(*file, 0x2FFF);
+    EXPECT_EQ(belowTop.ReadNullTerminatedString(), "");
+    EXPECT_EQ(belowTop.GetReadAddress(), 0x3000);
+    EXPECT_EQ(belowTop.ReadNullTerminatedString(), "ab");
+
+    // Past the wrap the read address lies inside an image at $0000, and the text still reads empty.
+    auto low = At(0x0000, { 0x01, 0x02, 0x00 });
+    C64FileReader wrapped(*low, 0xFFFE);
+    wrapped.ReadWord();
+    ASSERT_EQ(wrapped.GetReadAddress(), 0x0000);
+    ASSERT_TRUE(wrapped.HasPassedEnd());
+    EXPECT_EQ(wrapped.ReadNullTerminatedString(), "");
+    EXPECT_EQ(wrapped.GetReadAddress(), 0x0003);
+}
+
 TEST(C64FileReader, UnterminatedTextEndsAtTheImageBottom)
 {
     auto file = At(0x3000, { 0x01, 0x02, 0x03 });
