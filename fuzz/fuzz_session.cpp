@@ -22,6 +22,17 @@ namespace Fuzz
             std::streamsize xsputn(const char*, std::streamsize inCount) override { return inCount; }
         };
 
+        // A copy of the shipped driver in the scratch folder, taken as the session starts: a run
+        // that lasts while the source tree changes keeps loading the driver it started with.
+        std::string CopyOfShippedDriver(const std::string& inScratchDirectory)
+        {
+            const std::string path = inScratchDirectory + "/qmrdriver11_00.prg";
+            std::error_code error;
+            if (!std::filesystem::copy_file(QMR_FUZZ_DRIVER_PATH, path, std::filesystem::copy_options::overwrite_existing, error))
+                Breach("the shipped driver " + std::string(QMR_FUZZ_DRIVER_PATH) + " could not be copied");
+            return path;
+        }
+
         std::string MakeScratchDirectory()
         {
             const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
@@ -40,7 +51,7 @@ namespace Fuzz
 
     Session::Session()
         : m_ScratchDirectory(MakeScratchDirectory())
-        , m_DriverPath(QMR_FUZZ_DRIVER_PATH)
+        , m_DriverPath(CopyOfShippedDriver(m_ScratchDirectory))
         , m_Platform(std::make_unique<Foundation::PlatformLinux>(std::string()))
     {
         static NullBuffer null_buffer;

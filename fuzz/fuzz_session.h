@@ -25,7 +25,7 @@ namespace Fuzz
         // A folder of this process's own, on a memory file system where there is one.
         const std::string& GetScratchDirectory() const { return m_ScratchDirectory; }
         std::string ScratchPath(const std::string& inName) const { return m_ScratchDirectory + "/" + inName; }
-        // The shipped driver, as the tool loads it.
+        // The shipped driver, as the tool loads it: the session's own copy of it.
         const std::string& GetDriverPath() const { return m_DriverPath; }
 
         // Runs one step of the tool; false when the step ended the run early.
