@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace Converter
 {
@@ -32,31 +34,62 @@ namespace Converter
 
         // Whether the pattern sets a new loop start on the channel before playback can leave its
         // rows in order (a jump, a break or a loop on any channel): the old start is then of no
-        // consequence.
-        bool LoopStartIsReplaced(const ModModule& inModule, const PlayState& inState, int inChannel)
+        // consequence. Worked out once per pattern, for all its rows from the last one up: a row
+        // answers for itself when it sets the start or leaves, else as the row after it.
+        class LoopStartReplacement
         {
-            const int pattern = inModule.GetOrderEntry(inState.m_Position);
-            for (int row = inState.m_Row; row < ModModule::RowCount; ++row)
+        public:
+            explicit LoopStartReplacement(const ModModule& inModule)
+                : m_Module(inModule)
+                , m_Patterns(static_cast<std::size_t>(inModule.GetPatternCount()))
             {
-                const ModModule::Cell& own = inModule.GetCell(pattern, row, inChannel);
-                if (own.m_Effect == 0xe && own.m_Parameter == 0x60)
-                    return true;
-                for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
-                {
-                    const ModModule::Cell& cell = inModule.GetCell(pattern, row, channel);
-                    if (cell.m_Effect == 0xb || cell.m_Effect == 0xd || IsLoopEnd(cell))
-                        return false;
-                }
             }
-            return false;
-        }
 
-        std::uint64_t Key(const ModModule& inModule, const PlayState& inState)
+            bool IsReplaced(const PlayState& inState, int inChannel)
+            {
+                const int pattern = m_Module.GetOrderEntry(inState.m_Position);
+                std::unique_ptr<Rows>& rows = m_Patterns[static_cast<std::size_t>(pattern)];
+                if (rows == nullptr)
+                    rows = Build(pattern);
+                return (*rows)[static_cast<std::size_t>(inState.m_Row)][static_cast<std::size_t>(inChannel)];
+            }
+
+        private:
+            // Per row and channel; the row past the last answers no.
+            using Rows = std::array<std::array<bool, ModModule::ChannelCount>, ModModule::RowCount + 1>;
+
+            std::unique_ptr<Rows> Build(int inPattern) const
+            {
+                auto rows = std::make_unique<Rows>();
+                for (int row = ModModule::RowCount - 1; row >= 0; --row)
+                {
+                    bool leaves = false;
+                    for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+                    {
+                        const ModModule::Cell& cell = m_Module.GetCell(inPattern, row, channel);
+                        leaves = leaves || cell.m_Effect == 0xb || cell.m_Effect == 0xd || IsLoopEnd(cell);
+                    }
+                    for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
+                    {
+                        const ModModule::Cell& own = m_Module.GetCell(inPattern, row, channel);
+                        const bool sets = own.m_Effect == 0xe && own.m_Parameter == 0x60;
+                        (*rows)[static_cast<std::size_t>(row)][static_cast<std::size_t>(channel)] =
+                            sets || (!leaves && (*rows)[static_cast<std::size_t>(row) + 1][static_cast<std::size_t>(channel)]);
+                    }
+                }
+                return rows;
+            }
+
+            const ModModule& m_Module;
+            std::vector<std::unique_ptr<Rows>> m_Patterns;
+        };
+
+        std::uint64_t Key(LoopStartReplacement& ioReplacement, const PlayState& inState)
         {
             std::uint64_t key = static_cast<std::uint64_t>(inState.m_Position) << 6 | static_cast<std::uint64_t>(inState.m_Row);
             for (int channel = 0; channel < ModModule::ChannelCount; ++channel)
             {
-                const bool counts = inState.m_LoopCount[channel] != 0 || !LoopStartIsReplaced(inModule, inState, channel);
+                const bool counts = inState.m_LoopCount[channel] != 0 || !ioReplacement.IsReplaced(inState, channel);
                 const int loopStart = counts ? inState.m_LoopStart[channel] : 0;
                 key = key << 10 | static_cast<std::uint64_t>(loopStart) << 4 | static_cast<std::uint64_t>(inState.m_LoopCount[channel]);
             }
@@ -177,10 +210,11 @@ namespace Converter
         PlayState state;
         int runs = 0;
         std::map<std::uint64_t, int> seen;
+        LoopStartReplacement replacement(inModule);
         bool afterLoopEnd = false;
         while (true)
         {
-            const std::uint64_t key = Key(inModule, state);
+            const std::uint64_t key = Key(replacement, state);
             const auto found = seen.find(key);
             if (found != seen.end())
             {
