@@ -24,6 +24,8 @@ seeds="$build/fuzz-seeds"
 [ -d "$seeds" ] || python3 scripts/make_fuzz_corpus.py "$build/QMRConverter" "$seeds" >/dev/null
 logs="$build/campaign-logs"
 mkdir -p "$build/fuzz-artifacts" "$logs"
+# An absolute path: the command line target runs the tool in a folder of its own.
+artifacts=$(cd "$build/fuzz-artifacts" && pwd)
 rm -f "$logs"/*.log
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1}
@@ -43,7 +45,7 @@ start_worker() {
   worker_count=$((worker_count + 1))
   local log="$logs/$target.$worker_count.log"
   "$build/fuzz/fuzz_$target" -max_total_time="$time" -runs="${runs/#0/-1}" -seed="$((${FUZZ_SEED:-1000} + worker_count))" \
-    -timeout=5 -rss_limit_mb=256 -dict=fuzz/qmr.dict -artifact_prefix="$build/fuzz-artifacts/$target-" \
+    -timeout=5 -rss_limit_mb=256 -dict=fuzz/qmr.dict -artifact_prefix="$artifacts/$target-" \
     -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1 &
   worker_target[$!]=$target
   worker_runs[$!]=$runs

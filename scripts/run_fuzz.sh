@@ -25,6 +25,8 @@ fi
 seeds="$build/fuzz-seeds"
 [ -d "$seeds" ] || python3 scripts/make_fuzz_corpus.py "$build/QMRConverter" "$seeds" >/dev/null
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
+# An absolute path: the command line target runs the tool in a folder of its own.
+artifacts=$(cd "$build/fuzz-artifacts" && pwd)
 
 # A small quarantine keeps use-after-free detection and leaves the memory limit to the target.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1}
@@ -40,7 +42,7 @@ for target in "${targets[@]}"; do
   log="$build/fuzz-logs/$target.log"
   echo "== fuzz_$target for ${seconds} s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-0}" -timeout=5 -rss_limit_mb=256 -dict=fuzz/qmr.dict \
-      -artifact_prefix="$build/fuzz-artifacts/$target-" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1; then
+      -artifact_prefix="$artifacts/$target-" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1; then
     failed+=("$target")
     grep -E "ERROR|breach|SUMMARY|Test unit written" "$log" | head -20 || true
   fi
