@@ -62,9 +62,9 @@ namespace Editor
         return m_Events[inIndex];
     }
 
-    unsigned int DataSourceSequence::GetLength()
+    unsigned int DataSourceSequence::UnpackLength()
     {
-        while (!m_LengthIsKnown && UnpackNextEvent())
+        while (UnpackNextEvent())
         {
         }
         return m_Length;

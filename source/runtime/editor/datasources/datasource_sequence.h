@@ -40,7 +40,7 @@ namespace Editor
         Event& operator[](int inIndex);
 
         // The number of rows the slot unpacks to, until a length is set.
-        unsigned int GetLength();
+        unsigned int GetLength() { return m_LengthIsKnown ? m_Length : UnpackLength(); }
         void SetLength(unsigned int inLength);
 
         PackResult Pack();
@@ -56,6 +56,8 @@ namespace Editor
         // Unpacks the slot's next event and the rows it holds on for; false once there is none.
         bool UnpackNextEvent();
         bool UnpackEvent();
+        // Unpacks the rest of the slot; its rows are the length.
+        unsigned int UnpackLength();
         // Whether writing the buffer now would change durations at or before a playing track's position.
         bool WouldDisturbPlayback() const;
 
