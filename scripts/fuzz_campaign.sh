@@ -53,9 +53,9 @@ start_worker() {
 }
 
 declare -A worker_target worker_runs
-for spec in "$@"; do
-  target=${spec%%=*}
-  rest=${spec#*=}
+for entry in "$@"; do
+  target=${entry%%=*}
+  rest=${entry#*=}
   workers=${rest%%/*}
   runs=0
   [ "$rest" != "$workers" ] && runs=${rest#*/}
