@@ -27,21 +27,22 @@ namespace Converter::InstrumentDesign
     SampleCharacter FindCharacter(const PlayedSample& inSample, const LoudnessEnvelope& inLoudness)
     {
         SampleCharacter character;
+        // Only a short sample without a loop can be a drum; a tone needs none of the measures.
+        const bool short_ = !inLoudness.m_Loops && inLoudness.m_SoundingFrames <= LongestDrumFrames;
+        if (!short_)
+            return character;
+
         const double perFrame = inSample.GetSamplesPerFrame();
         const int frames = std::max(1, std::min(inLoudness.m_SoundingFrames, LongestDrumFrames));
         const std::vector<double> signal = inSample.Render(static_cast<int>(std::ceil(perFrame * frames)));
-        character.m_Flatness = SpectralFlatness(signal, 0, signal.size());
         character.m_CrossingFrequency = CrossingFrequency(signal, 0, signal.size(), inSample.GetSampleRate());
+        character.m_FramePitches.reserve(static_cast<std::size_t>(frames));
         for (int frame = 0; frame < frames; ++frame)
         {
             const auto first = static_cast<std::size_t>(frame * perFrame);
             const auto end = static_cast<std::size_t>((frame + 1) * perFrame);
             character.m_FramePitches.push_back(CrossingFrequency(signal, first, end, inSample.GetSampleRate()));
         }
-
-        const bool short_ = !inLoudness.m_Loops && inLoudness.m_SoundingFrames <= LongestDrumFrames;
-        if (!short_)
-            return character;
 
         // A kick: after its click, a low tone whose pitch falls over the frames.
         const std::vector<double>& pitches = character.m_FramePitches;
@@ -54,7 +55,8 @@ namespace Converter::InstrumentDesign
                 return character;
             }
         }
-        if (character.m_Flatness >= NoiseFlatness || character.m_CrossingFrequency >= HissFrequency)
+        // The spectrum is only looked at when the crossings leave it open.
+        if (character.m_CrossingFrequency >= HissFrequency || SpectralFlatness(signal, 0, signal.size()) >= NoiseFlatness)
             character.m_Kind = Character::NoiseDrum;
         return character;
     }

@@ -19,7 +19,7 @@ namespace Converter::InstrumentDesign
     struct SampleCharacter
     {
         Character m_Kind = Character::Tonal;
-        double m_Flatness = 0.0;            // of the spectrum over the first sounding part
+        // Of a short sample without a loop (the others are tones and leave them empty):
         double m_CrossingFrequency = 0.0;   // Hz, over the first sounding part
         std::vector<double> m_FramePitches; // Hz per sounding frame, by zero crossings
     };

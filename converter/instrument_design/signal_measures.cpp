@@ -19,6 +19,36 @@ namespace Converter::InstrumentDesign
             return 0.5 - 0.5 * std::cos(2.0 * Pi * static_cast<double>(inIndex) / static_cast<double>(inSize));
         }
 
+        // No normalised autocorrelation exceeds 1; this leaves room for the rounding of its sums.
+        constexpr double HighestCorrelation = 1.0 + 1e-6;
+
+        // Settles the lag search before every lag is worked out, when the answer can no longer
+        // change: the first peak that comes within NearBest of the best correlation wins, and
+        // the best is at least the highest one so far and at most HighestCorrelation. A peak
+        // below NearBest of the highest so far can never win; the first peak that is not out
+        // wins once it reaches NearBest of HighestCorrelation.
+        struct RepetitionSearch
+        {
+            std::size_t m_Candidate = 1;  // the first lag index that may still be the answer
+            double m_Highest = 0.0;       // the highest correlation so far (of the lags seen)
+            std::size_t m_Seen = 0;
+
+            bool Settles(const std::vector<double>& inCorrelations)
+            {
+                for (; m_Seen < inCorrelations.size(); ++m_Seen)
+                    m_Highest = m_Seen == 0 ? inCorrelations[0] : std::max(m_Highest, inCorrelations[m_Seen]);
+                for (; m_Candidate + 1 < inCorrelations.size(); ++m_Candidate)
+                {
+                    const double correlation = inCorrelations[m_Candidate];
+                    const bool peak = correlation >= inCorrelations[m_Candidate - 1] && correlation >= inCorrelations[m_Candidate + 1];
+                    if (!peak || correlation < NearBest * m_Highest)
+                        continue;
+                    return correlation >= NearBest * HighestCorrelation;
+                }
+                return false;
+            }
+        };
+
         struct Rotation
         {
             double m_Cos;
@@ -123,11 +153,16 @@ namespace Converter::InstrumentDesign
             const double frequency = m_Frequencies[component];
             std::vector<double>& cosines = m_Cosines[component];
             std::vector<double>& sines = m_Sines[component];
-            for (std::size_t index = cosines.size(); index < inSize; ++index)
+            const std::size_t known = cosines.size();
+            if (known >= inSize)
+                continue;
+            cosines.resize(inSize);
+            sines.resize(inSize);
+            for (std::size_t index = known; index < inSize; ++index)
             {
                 const double angle = 2.0 * Pi * frequency * static_cast<double>(index);
-                cosines.push_back(std::cos(angle));
-                sines.push_back(std::sin(angle));
+                cosines[index] = std::cos(angle);
+                sines[index] = std::sin(angle);
             }
         }
     }
@@ -142,7 +177,7 @@ namespace Converter::InstrumentDesign
         std::vector<double> windowed(size);
         for (std::size_t index = 0; index < size; ++index)
             windowed[index] = inSignal[inFirst + index] * m_Window[index];
-        std::vector<double> amplitudes;
+        std::vector<double> amplitudes(m_Frequencies.size());
         for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
         {
             const double* const cosines = m_Cosines[component].data();
@@ -154,7 +189,7 @@ namespace Converter::InstrumentDesign
                 real += windowed[index] * cosines[index];
                 imaginary -= windowed[index] * sines[index];
             }
-            amplitudes.push_back(4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size));
+            amplitudes[component] = 4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size);
         }
         return amplitudes;
     }
@@ -164,14 +199,19 @@ namespace Converter::InstrumentDesign
         inEnd = std::min(inEnd, inSignal.size());
         // The energy of the stretch's first part, summed from its start, is the same running sum
         // for every lag: squares[n] holds it over the first n values.
-        std::vector<double> squares(1, 0.0);
+        std::vector<double> squares(inEnd > inFirst ? inEnd - inFirst + 1 : 1);
+        squares[0] = 0.0;
         for (std::size_t index = inFirst; index < inEnd; ++index)
-            squares.push_back(squares.back() + inSignal[index] * inSignal[index]);
+            squares[index - inFirst + 1] = squares[index - inFirst] + inSignal[index] * inSignal[index];
         // The lags that fit the stretch twice.
         int lastLag = inShortest - 1;
         while (lastLag < inLongest && inFirst + static_cast<std::size_t>(lastLag + 1) * 2 <= inEnd)
             ++lastLag;
+        if (lastLag < inShortest)
+            return {};
         std::vector<double> correlations;
+        correlations.reserve(static_cast<std::size_t>(lastLag - inShortest + 1));
+        RepetitionSearch search;
         const double* const signal = inSignal.data();
         // A few neighbouring lags share one pass over the stretch: each lag's sums still add
         // the same terms in the same order, so every correlation is the one a pass of its own
@@ -225,9 +265,9 @@ namespace Converter::InstrumentDesign
                 const double first = squares[inEnd - lane_lag - inFirst];
                 correlations.push_back(first > 0.0 && second[lane] > 0.0 ? product[lane] / std::sqrt(first * second[lane]) : 0.0);
             }
+            if (search.Settles(correlations))
+                return { inShortest + static_cast<int>(search.m_Candidate), correlations[search.m_Candidate] };
         }
-        if (correlations.empty())
-            return {};
         const double best = *std::max_element(correlations.begin(), correlations.end());
         for (std::size_t index = 0; index < correlations.size(); ++index)
         {

@@ -237,4 +237,46 @@ namespace
             EXPECT_EQ(expected.m_Correlation, found.m_Correlation);
         }
     }
+
+    // A tone of 20 values with a weaker one of 60 and noise: the signal repeats in part after 20
+    // values and fully after 60. The search may stop before the longest lag once its answer is
+    // certain; whether the peak at 20 wins depends on the peaks after it.
+    std::vector<double> TwoTones(double inSlowAmplitude, double inNoise)
+    {
+        std::mt19937 random(18);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        std::vector<double> signal(2000);
+        for (std::size_t index = 0; index < signal.size(); ++index)
+            signal[index] = std::sin(2.0 * Pi * static_cast<double>(index) / 20.0) +
+                            inSlowAmplitude * std::sin(2.0 * Pi * static_cast<double>(index) / 60.0) + inNoise * noise(random);
+        return signal;
+    }
+
+    TEST(FindRepetition, ChoosesTheDefinitionsLagWhenPeaksComeLater)
+    {
+        const struct
+        {
+            const char* m_Name;
+            std::vector<double> m_Signal;
+            int m_Lag;  // the repeat the signal is made with, give or take a value
+        } cases[] = {
+            // Correlation 0.88 at 20, 1 at 60: the peak at 20 is passed over.
+            { "a clean repeat after a partial one", TwoTones(0.3, 0.0), 60 },
+            { "a noisy repeat after a partial one", TwoTones(0.3, 0.4), 60 },
+            { "a far weaker partial repeat", TwoTones(0.5, 0.3), 60 },
+            // Correlation 0.82 at 20 and at most 0.87 later: the peak at 20 comes within 0.9 of
+            // the best, known only once every lag has been worked out.
+            { "a partial repeat as good as any", TwoTones(0.2, 0.5), 20 },
+            { "a clean sawtooth", Sawtooth(2000, 25.0), 25 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_Name);
+            const auto expected = RepetitionByDefinition(c.m_Signal, 0, c.m_Signal.size(), 2, 400);
+            const auto found = Converter::InstrumentDesign::FindRepetition(c.m_Signal, 0, c.m_Signal.size(), 2, 400);
+            EXPECT_EQ(expected.m_Lag, found.m_Lag);
+            EXPECT_EQ(expected.m_Correlation, found.m_Correlation);
+            EXPECT_NEAR(c.m_Lag, found.m_Lag, 1);
+        }
+    }
 }
