@@ -17,42 +17,66 @@ namespace Converter::InstrumentDesign
         return static_cast<int>(std::ceil(m_Sample.m_Data.size() / GetSamplesPerFrame()));
     }
 
-    std::vector<double> PlayedSample::Render(int inCount) const
+    template <typename Visit>
+    void PlayedSample::VisitRuns(std::size_t inFirst, std::size_t inEnd, Visit&& inVisit) const
     {
-        // The signal is copied a run at a time: up to the loop's end (the sample's end without a
-        // loop), then on from the loop's start.
-        std::vector<double> signal(static_cast<std::size_t>(inCount), 0.0);
-        const int runEnd = m_Loops ? m_Sample.m_LoopStart + m_Sample.m_LoopLength : static_cast<int>(m_Sample.m_Data.size());
-        for (int index = 0, from = 0; index < inCount;)
+        // Up to the loop's end (the sample's end without a loop), then on from the loop's start.
+        const std::size_t runEnd = m_Loops ? static_cast<std::size_t>(m_Sample.m_LoopStart + m_Sample.m_LoopLength) : m_Sample.m_Data.size();
+        const std::size_t loopStart = static_cast<std::size_t>(m_Sample.m_LoopStart);
+        std::size_t from = inFirst;
+        if (from >= runEnd)
+        {
+            if (!m_Loops)
+                return;
+            from = loopStart + (from - runEnd) % (runEnd - loopStart);
+        }
+        for (std::size_t index = inFirst; index < inEnd;)
         {
             if (from >= runEnd)
             {
                 if (!m_Loops)
-                    break;
-                from = m_Sample.m_LoopStart;
+                    return;
+                from = loopStart;
             }
-            const int run = std::min(inCount - index, runEnd - from);
-            for (int step = 0; step < run; ++step)
-                signal[static_cast<std::size_t>(index + step)] = m_Sample.m_Data[static_cast<std::size_t>(from + step)] / 128.0;
+            const std::size_t run = std::min(inEnd - index, runEnd - from);
+            inVisit(m_Sample.m_Data.data() + from, run);
             index += run;
             from += run;
         }
+    }
+
+    std::vector<double> PlayedSample::Render(int inCount) const
+    {
+        std::vector<double> signal(static_cast<std::size_t>(inCount), 0.0);
+        double* value = signal.data();
+        VisitRuns(0, signal.size(), [&value](const signed char* inBytes, std::size_t inLength) {
+            for (std::size_t step = 0; step < inLength; ++step)
+                *value++ = inBytes[step] / 128.0;
+        });
         return signal;
     }
 
     std::vector<double> PlayedSample::FrameLoudness(int inFrameCount) const
     {
+        // The frames of the rendered signal, summed from the sample's bytes without rendering
+        // it: at a high sample rate the signal runs to millions of values. The silence after a
+        // sample without a loop adds nothing to a frame's sum.
         const double perFrame = GetSamplesPerFrame();
-        const std::vector<double> signal = Render(static_cast<int>(std::ceil(perFrame * inFrameCount)));
-        std::vector<double> loudness;
+        const auto count = static_cast<std::size_t>(static_cast<int>(std::ceil(perFrame * inFrameCount)));
+        std::vector<double> loudness(static_cast<std::size_t>(std::max(inFrameCount, 0)));
         for (int frame = 0; frame < inFrameCount; ++frame)
         {
             const std::size_t first = static_cast<std::size_t>(frame * perFrame);
-            const std::size_t end = std::min(signal.size(), static_cast<std::size_t>((frame + 1) * perFrame));
+            const std::size_t end = std::min(count, static_cast<std::size_t>((frame + 1) * perFrame));
             double squares = 0.0;
-            for (std::size_t index = first; index < end; ++index)
-                squares += signal[index] * signal[index];
-            loudness.push_back(end > first ? std::sqrt(squares / static_cast<double>(end - first)) : 0.0);
+            VisitRuns(first, end, [&squares](const signed char* inBytes, std::size_t inLength) {
+                for (std::size_t step = 0; step < inLength; ++step)
+                {
+                    const double value = inBytes[step] / 128.0;
+                    squares += value * value;
+                }
+            });
+            loudness[static_cast<std::size_t>(frame)] = end > first ? std::sqrt(squares / static_cast<double>(end - first)) : 0.0;
         }
         return loudness;
     }

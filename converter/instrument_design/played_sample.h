@@ -2,6 +2,7 @@
 
 // A MOD sample as the Amiga plays it at one period: its bytes at the period's sample rate, once
 // through and then silent, or on through its loop, cut into the player's frames.
+#include <cstddef>
 #include <vector>
 
 #include "converter/mod_module.h"
@@ -28,6 +29,11 @@ namespace Converter::InstrumentDesign
         std::vector<double> FrameLoudness(int inFrameCount) const;
 
     private:
+        // Calls inVisit(values, count) for the bytes played at values inFirst to inEnd, a run at
+        // a time in order; a sample without a loop stops at its end (silence follows).
+        template <typename Visit>
+        void VisitRuns(std::size_t inFirst, std::size_t inEnd, Visit&& inVisit) const;
+
         const ModModule::Sample& m_Sample;
         double m_SampleRate;
         bool m_Loops;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace Converter::InstrumentDesign
@@ -73,6 +77,59 @@ namespace Converter::InstrumentDesign
         }
     }
 
+    namespace
+    {
+        // The rotation tables of the frequencies measured so far, for the probes to come: the
+        // samples of a song, and a fuzzer's many runs over variants of one song, measure the
+        // same frequencies again. Tables only grow, so a probe keeps the one it was given; when
+        // the kept values pass a bound, the tables start anew. The lock lets designs on several
+        // threads share them.
+        class RotationTables
+        {
+        public:
+            std::shared_ptr<const RotationTable> Get(double inFrequency, std::size_t inSize)
+            {
+                std::uint64_t key = 0;
+                std::memcpy(&key, &inFrequency, sizeof(key));
+                const std::lock_guard<std::mutex> hold(m_Lock);
+                std::shared_ptr<const RotationTable>& kept = m_Tables[key];
+                if (kept && kept->m_Cosines.size() >= inSize)
+                    return kept;
+                auto table = std::make_shared<RotationTable>(kept ? *kept : RotationTable{});
+                const std::size_t known = table->m_Cosines.size();
+                table->m_Cosines.resize(inSize);
+                table->m_Sines.resize(inSize);
+                for (std::size_t index = known; index < inSize; ++index)
+                {
+                    const double angle = 2.0 * Pi * inFrequency * static_cast<double>(index);
+                    table->m_Cosines[index] = std::cos(angle);
+                    table->m_Sines[index] = std::sin(angle);
+                }
+                m_Values += inSize - known;
+                if (m_Values > MostValues)
+                {
+                    m_Tables.clear();
+                    m_Values = inSize;
+                }
+                m_Tables[key] = table;
+                return table;
+            }
+
+        private:
+            static constexpr std::size_t MostValues = 1 << 20;  // cosines, 16 MB with the sines
+
+            std::mutex m_Lock;
+            std::unordered_map<std::uint64_t, std::shared_ptr<const RotationTable>> m_Tables;
+            std::size_t m_Values = 0;
+        };
+
+        RotationTables& SharedRotations()
+        {
+            static RotationTables tables;
+            return tables;
+        }
+    }
+
     double CrossingFrequency(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, double inSampleRate)
     {
         inEnd = std::min(inEnd, inSignal.size());
@@ -135,8 +192,7 @@ namespace Converter::InstrumentDesign
 
     AmplitudeProbe::AmplitudeProbe(std::vector<double> inFrequencies)
         : m_Frequencies(std::move(inFrequencies))
-        , m_Cosines(m_Frequencies.size())
-        , m_Sines(m_Frequencies.size())
+        , m_Rotations(m_Frequencies.size())
     {
     }
 
@@ -150,20 +206,9 @@ namespace Converter::InstrumentDesign
         }
         for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
         {
-            const double frequency = m_Frequencies[component];
-            std::vector<double>& cosines = m_Cosines[component];
-            std::vector<double>& sines = m_Sines[component];
-            const std::size_t known = cosines.size();
-            if (known >= inSize)
-                continue;
-            cosines.resize(inSize);
-            sines.resize(inSize);
-            for (std::size_t index = known; index < inSize; ++index)
-            {
-                const double angle = 2.0 * Pi * frequency * static_cast<double>(index);
-                cosines[index] = std::cos(angle);
-                sines[index] = std::sin(angle);
-            }
+            std::shared_ptr<const RotationTable>& rotations = m_Rotations[component];
+            if (!rotations || rotations->m_Cosines.size() < inSize)
+                rotations = SharedRotations().Get(m_Frequencies[component], inSize);
         }
     }
 
@@ -180,8 +225,8 @@ namespace Converter::InstrumentDesign
         std::vector<double> amplitudes(m_Frequencies.size());
         for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
         {
-            const double* const cosines = m_Cosines[component].data();
-            const double* const sines = m_Sines[component].data();
+            const double* const cosines = m_Rotations[component]->m_Cosines.data();
+            const double* const sines = m_Rotations[component]->m_Sines.data();
             double real = 0.0;
             double imaginary = 0.0;
             for (std::size_t index = 0; index < size; ++index)

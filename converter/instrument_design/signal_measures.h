@@ -3,6 +3,7 @@
 // Plain measures of a stretch of a sampled signal: zero crossings, the flatness of its spectrum,
 // the amplitudes at given frequencies and the period that repeats best.
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Converter::InstrumentDesign
@@ -19,9 +20,17 @@ namespace Converter::InstrumentDesign
     // Hann-windowed.
     std::vector<double> AmplitudesAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, const std::vector<double>& inFrequencies);
 
+    // The cosine and sine of one frequency (cycles per value) at indices 0, 1, 2, ...
+    struct RotationTable
+    {
+        std::vector<double> m_Cosines;
+        std::vector<double> m_Sines;
+    };
+
     // AmplitudesAt for one set of frequencies over many stretches: the cosines, sines and
-    // windows are worked out once for all of them, each value as AmplitudesAt's own expression
-    // gives it, so the amplitudes are the same to the bit.
+    // windows are worked out once for all of them (the rotations once for all probes of a
+    // run, as far as room allows), each value as AmplitudesAt's own expression gives it, so the
+    // amplitudes are the same to the bit.
     class AmplitudeProbe
     {
     public:
@@ -34,9 +43,8 @@ namespace Converter::InstrumentDesign
         void Prepare(std::size_t inSize);
 
         std::vector<double> m_Frequencies;
-        // Per frequency, the cosine and sine at each index, as far as the longest stretch so far.
-        std::vector<std::vector<double>> m_Cosines;
-        std::vector<std::vector<double>> m_Sines;
+        // Per frequency, as far as the longest stretch so far.
+        std::vector<std::shared_ptr<const RotationTable>> m_Rotations;
         std::vector<double> m_Window;  // the Hann window of the last stretch's size
     };
 

@@ -1,6 +1,7 @@
 #include "converter/instrument_design/waveform_match.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -22,16 +23,53 @@ namespace Converter::InstrumentDesign
         constexpr int MovingWidth = 0x200;          // the best width moves by at least this
         constexpr int PulseSteps = 8;               // widths 1/16 to 8/16 of the period
 
-        double Difference(const std::vector<double>& inA, const std::vector<double>& inB)
+        // Harmonics 1 to 8 in dB relative to the first, no lower than the floor: what the
+        // comparison of two sets of harmonics looks at.
+        using Levels = std::array<double, HarmonicCount>;
+
+        Levels LevelsOf(const std::vector<double>& inHarmonics)
+        {
+            Levels levels;
+            for (int harmonic = 0; harmonic < HarmonicCount; ++harmonic)
+                levels[static_cast<std::size_t>(harmonic)] = std::max(HarmonicFloor, Decibels(inHarmonics[static_cast<std::size_t>(harmonic)], inHarmonics[0]));
+            return levels;
+        }
+
+        double Difference(const Levels& inA, const Levels& inB)
         {
             double sum = 0.0;
-            for (int harmonic = 0; harmonic < HarmonicCount; ++harmonic)
+            for (std::size_t harmonic = 0; harmonic < inA.size(); ++harmonic)
             {
-                const double difference = std::max(HarmonicFloor, Decibels(inA[harmonic], inA[0])) -
-                                          std::max(HarmonicFloor, Decibels(inB[harmonic], inB[0]));
+                const double difference = inA[harmonic] - inB[harmonic];
                 sum += difference * difference;
             }
             return sum;
+        }
+
+        // The waveforms a sample is compared with, in the order of preference on a tie: triangle,
+        // sawtooth, then the pulse widths 1/16 to 8/16. Their levels are worked out once a run.
+        struct Candidate
+        {
+            Waveform m_Waveform;
+            int m_PulseWidth;
+            Levels m_Levels;
+        };
+
+        const std::vector<Candidate>& Candidates()
+        {
+            static const std::vector<Candidate> candidates = [] {
+                std::vector<Candidate> list;
+                const auto add = [&list](Waveform inWaveform, int inPulseWidth) {
+                    list.push_back({ inWaveform, inPulseWidth, LevelsOf(WaveformHarmonics(inWaveform, inPulseWidth)) });
+                };
+                // A triangle or sawtooth keeps the width a choice starts with.
+                add(Waveform::Triangle, WaveformChoice().m_PulseWidth);
+                add(Waveform::Sawtooth, WaveformChoice().m_PulseWidth);
+                for (int step = 1; step <= PulseSteps; ++step)
+                    add(Waveform::Pulse, step * 0x100);
+                return list;
+            }();
+            return candidates;
         }
 
         // The probe for harmonics 1 to 8 of the fundamental of inCyclesPerValue; the harmonics at
@@ -80,27 +118,24 @@ namespace Converter::InstrumentDesign
 
     WaveformChoice ClosestWaveform(const std::vector<double>& inHarmonics)
     {
-        WaveformChoice best;
-        double bestDifference = Difference(inHarmonics, WaveformHarmonics(Waveform::Triangle, 0));
-        const double sawtooth = Difference(inHarmonics, WaveformHarmonics(Waveform::Sawtooth, 0));
-        if (sawtooth < bestDifference)
+        const Levels levels = LevelsOf(inHarmonics);
+        const std::vector<Candidate>& candidates = Candidates();
+        const Candidate* best = &candidates.front();
+        double bestDifference = Difference(levels, best->m_Levels);
+        for (const Candidate& candidate : candidates)
         {
-            best.m_Waveform = Waveform::Sawtooth;
-            bestDifference = sawtooth;
-        }
-        for (int step = 1; step <= PulseSteps; ++step)
-        {
-            const int width = step * 0x100;
-            const double pulse = Difference(inHarmonics, WaveformHarmonics(Waveform::Pulse, width));
-            if (pulse < bestDifference)
+            const double difference = Difference(levels, candidate.m_Levels);
+            if (difference < bestDifference)
             {
-                best.m_Waveform = Waveform::Pulse;
-                best.m_PulseWidth = width;
-                bestDifference = pulse;
+                best = &candidate;
+                bestDifference = difference;
             }
         }
-        best.m_SweepWidth = best.m_PulseWidth;
-        return best;
+        WaveformChoice choice;
+        choice.m_Waveform = best->m_Waveform;
+        choice.m_PulseWidth = best->m_PulseWidth;
+        choice.m_SweepWidth = best->m_PulseWidth;
+        return choice;
     }
 
     WaveformChoice MatchWaveform(const PlayedSample& inSample, const LoudnessEnvelope& inLoudness)

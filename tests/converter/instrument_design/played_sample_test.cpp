@@ -2,6 +2,7 @@
 
 #include "converter/instrument_design/played_sample.h"
 
+#include <cmath>
 #include <vector>
 
 // Expectation: the Amiga plays a sample's bytes once from the start, then silence; a sample with
@@ -65,6 +66,50 @@ namespace
             SCOPED_TRACE(testing::Message() << c.m_Length << " bytes, loop " << c.m_LoopStart << "+" << c.m_LoopLength << ", " << c.m_Count << " values");
             const ModModule::Sample sample = MakeSample(c.m_Length, c.m_LoopStart, c.m_LoopLength);
             EXPECT_EQ(PlayedByRule(sample, c.m_Count), PlayedSample(sample, 428).Render(c.m_Count));
+        }
+    }
+
+    // Expectation: a frame's loudness is the RMS of the played values within it (from the rule
+    // above), frame k holding the values from k to k + 1 times the samples per frame, rounded
+    // down, of a signal as long as the frames, rounded up; the squares summed in playing order.
+    std::vector<double> LoudnessByRule(const ModModule::Sample& inSample, unsigned int inPeriod, int inFrameCount)
+    {
+        const double perFrame = PlayedSample(inSample, inPeriod).GetSamplesPerFrame();
+        const std::vector<double> signal = PlayedByRule(inSample, static_cast<int>(std::ceil(perFrame * inFrameCount)));
+        std::vector<double> loudness;
+        for (int frame = 0; frame < inFrameCount; ++frame)
+        {
+            const auto first = static_cast<std::size_t>(frame * perFrame);
+            const auto end = std::min(signal.size(), static_cast<std::size_t>((frame + 1) * perFrame));
+            double squares = 0.0;
+            for (std::size_t index = first; index < end; ++index)
+                squares += signal[index] * signal[index];
+            loudness.push_back(end > first ? std::sqrt(squares / static_cast<double>(end - first)) : 0.0);
+        }
+        return loudness;
+    }
+
+    TEST(PlayedSample, MeasuresEachFramesLoudnessFromThePlayedValues)
+    {
+        const struct
+        {
+            int m_Length;
+            int m_LoopStart;
+            int m_LoopLength;
+            unsigned int m_Period;  // 428: 165.3 values a frame; 4000: 17.7
+            int m_Frames;
+        } cases[] = {
+            { 400, 0, 0, 428, 6 },      // no loop: the sample ends within frame 2, silence after
+            { 400, 100, 37, 428, 6 },   // frames that wrap around a short loop several times
+            { 400, 0, 400, 4000, 60 },  // the whole sample loops, frames shorter than the loop
+            { 400, 390, 10, 4000, 40 }, // a loop at the end
+            { 30, 0, 0, 4000, 5 },      // the sample ends in the first frame
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_Length << " bytes, loop " << c.m_LoopStart << "+" << c.m_LoopLength << ", period " << c.m_Period);
+            const ModModule::Sample sample = MakeSample(c.m_Length, c.m_LoopStart, c.m_LoopLength);
+            EXPECT_EQ(LoudnessByRule(sample, c.m_Period, c.m_Frames), PlayedSample(sample, c.m_Period).FrameLoudness(c.m_Frames));
         }
     }
 }

@@ -166,6 +166,31 @@ namespace
         }
     }
 
+    // Probes of the same frequencies share their cosines and sines: a probe whose stretch is
+    // longer than the one before extends them, a later probe takes them as they are, and an
+    // earlier probe goes on with its own.
+    TEST(AmplitudeProbe, GivesTheDefinitionsValuesBitForBitWhenProbesShareFrequencies)
+    {
+        const std::vector<double> saw = Sawtooth(3000, 41.5);
+        const std::vector<double> frequencies = { 1.0 / 41.5, 2.0 / 41.5, 0.17 };
+        Converter::InstrumentDesign::AmplitudeProbe first(frequencies);
+        Converter::InstrumentDesign::AmplitudeProbe second(frequencies);
+        const struct
+        {
+            Converter::InstrumentDesign::AmplitudeProbe* m_Probe;
+            std::size_t m_First;
+            std::size_t m_End;
+        } measures[] = { { &first, 0, 500 }, { &second, 100, 1300 }, { &first, 200, 900 }, { &first, 0, 2900 }, { &second, 50, 2950 } };
+        for (const auto& measure : measures)
+        {
+            SCOPED_TRACE(testing::Message() << "values " << measure.m_First << " to " << measure.m_End);
+            const std::vector<double> amplitudes = measure.m_Probe->Measure(saw, measure.m_First, measure.m_End);
+            ASSERT_EQ(frequencies.size(), amplitudes.size());
+            for (std::size_t index = 0; index < frequencies.size(); ++index)
+                EXPECT_EQ(AmplitudeByDefinition(saw, measure.m_First, measure.m_End, frequencies[index]), amplitudes[index]) << "frequency " << frequencies[index];
+        }
+    }
+
     TEST(FindRepetition, GivesTheDefinitionsValuesBitForBit)
     {
         const std::vector<double> saw = Sawtooth(3000, 37.5);
