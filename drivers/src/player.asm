@@ -210,7 +210,11 @@ Update
         beq .newRow
         dec RowTimer
         cpy HardRestartFrame
-        bne .frame
+        beq .hardRestart
+.frame
+        ldx #TRACK_COUNT - 1
+        jmp TrackFrame
+.hardRestart
         ldx NextWorkTrack               ; the tracks the last update left
         bmi .frame
 -       +HardRestartLookAheadOf
@@ -253,8 +257,7 @@ Update
 +       sta HardRestartFrame
         lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
         sta DemoSync                    ; when its track was started early
-.frame
-        ldx #TRACK_COUNT - 1
+        ldx #TRACK_COUNT - 1            ; as .frame, which the plain frame reaches without a jump
         jmp TrackFrame
 .return
         rts
@@ -291,7 +294,7 @@ Update
 .next
         dex
         bpl -
-        jmp .tempo
+        bmi .tempo                      ; always
 
 ; ---------------------------------------------------------------------------------------------
         !zone DecodeEvent
@@ -330,7 +333,7 @@ NextSequence
         bcs .endOrLoop
         sbc #NO_TRANSPOSITION - 1       ; carry clear
         sta TrackTranspose,x
-        jmp .read
+        bvc .read                       ; always: $80-$FD less $A0 cannot overflow
 .endOrLoop
         beq .end
         lda (OrderListPointer),y
@@ -343,7 +346,8 @@ NextSequence
         sta SearchBudget
         rts
 .end
-        lda TrackFlags,x
+        inc WorkUnits                   ; an end counts once more: when every track ends in the same
+        lda TrackFlags,x                ; row, the frames before it share the ends
         ora #FLAG_ENDED
         sta TrackFlags,x
 .none
@@ -462,7 +466,8 @@ TrackRowEvent                           ; the tick counter is 0
         jsr DecodeEvent
         bcc .decoded
 .ended
-        lda #GATE_OFF                   ; ended: the track stays silent
+        lda #GATE_OFF                   ; ended: the track stays silent; its tick counter waits at
+        sta TrackTickCounter,x          ; GATE_OFF rows, so the track loops only count it down
         cmp TrackGateMask,x
         beq +
         sta TrackGateMask,x
@@ -540,7 +545,7 @@ TrackRowEvent                           ; the tick counter is 0
         lda TrackPersistentAD,x
         sta TrackAD,x
         lda TrackPersistentSR,x
-        jmp .programs
+        bcs .programs                   ; always: carry set by the compare with TrackFlags
 .tied
         +PitchChanged
         lda EventCommand,x
@@ -580,7 +585,7 @@ TrackRowEvent                           ; the tick counter is 0
         }
 StartCommand
         +ContinuousCommandType
-        jmp .fold
+        bcc .fold                       ; always
 StartCommandAfterNote
         +ContinuousCommandType
         sta TrackCommand,x              ; the note has ended the running one
@@ -658,7 +663,8 @@ StartCommandOnce
 +       cmp #COMMAND_FILTER_INDEX
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
-        jmp StartFilter
+        +StartFilter
+        rts
 +       cmp #COMMAND_WAVE_INDEX
         bne +
         lda CommandParam2 - COMMAND_BYTE,y
@@ -673,9 +679,25 @@ StartCommandOnce
         sta DemoSyncNext
         rts
 +       cmp #COMMAND_TEMPO
-        bne +
-        jmp TempoCommand
-+       rts
+        bne .none
+        ; For the whole song. Parameter 1 = 0: this row and every later one last parameter 2 + 1
+        ; frames. Otherwise the tempo program restarts at row parameter 2 with this row and wraps
+        ; back to it. The row's tempo is read after every track's row has started.
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne .tempoProgram
+        lda CommandParam2 - COMMAND_BYTE,y
+        ora #$80
+        sta TempoHold
+        rts
+.tempoProgram
+        lda CommandParam2 - COMMAND_BYTE,y
+        and #TEMPO_ROWS - 1
+        sta TempoStart
+        sta TempoRow
+        lda #0
+        sta TempoHold
+.none
+        rts
 
         !zone StartVibrato
 ; Triangle vibrato around the note: the step is the distance from the note to the next half
@@ -786,31 +808,6 @@ NoteVibratoStep
         lda #0
         sta Temp
 .done
-        rts
-
-        !zone StartFilter
-StartFilter
-        +StartFilter
-        rts
-
-        !zone TempoCommand
-; Command row Y, for the whole song. Parameter 1 = 0: this row and every later one last
-; parameter 2 + 1 frames. Otherwise the tempo program restarts at row parameter 2 with this row
-; and wraps back to it. The row's tempo is read after every track's row has started.
-TempoCommand
-        lda CommandParam1 - COMMAND_BYTE,y
-        bne .program
-        lda CommandParam2 - COMMAND_BYTE,y
-        ora #$80
-        sta TempoHold
-        rts
-.program
-        lda CommandParam2 - COMMAND_BYTE,y
-        and #TEMPO_ROWS - 1
-        sta TempoStart
-        sta TempoRow
-        lda #0
-        sta TempoHold
         rts
 
         !zone HardRestartLookAhead
@@ -1167,7 +1164,7 @@ WriteSID
 ; After the SID writes: when the next update starts a row or is the hard restart frame, its
 ; track work (TrackRow or HardRestartLookAhead) runs now for the tracks
 ; from 2 down while this update has started or decoded fewer than WorkLimit events (a decode
-; that reads the order list on to a new sequence counts twice);
+; that reads the order list on to a new sequence counts twice, one that ends it three times);
 ; NextWorkTrack is left at the first track that the next update still has to do, $FF when none.
 EarlyWork
         ldy RowTimer
