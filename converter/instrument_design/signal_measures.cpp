@@ -17,6 +17,7 @@ namespace Converter::InstrumentDesign
         constexpr std::size_t MostWindows = 8;
         constexpr double NearBest = 0.9;
         constexpr int LagsPerPass = 4;  // the pass over a stretch below sums four lanes
+        constexpr std::size_t ComponentsPerPass = 4;
 
         double Hann(std::size_t inIndex, std::size_t inSize)
         {
@@ -53,12 +54,6 @@ namespace Converter::InstrumentDesign
             }
         };
 
-        struct Rotation
-        {
-            double m_Cos;
-            double m_Sin;
-        };
-
         // The cosine and sine of the spectrum's angle 2 pi m / 256 for every product m of a bin
         // and an index of a window, worked out once per run: each window would otherwise take
         // 32,000 of them. Each is the value the angle's own expression gives.
@@ -93,17 +88,15 @@ namespace Converter::InstrumentDesign
                 std::memcpy(&key, &inFrequency, sizeof(key));
                 const std::lock_guard<std::mutex> hold(m_Lock);
                 std::shared_ptr<const RotationTable>& kept = m_Tables[key];
-                if (kept && kept->m_Cosines.size() >= inSize)
+                if (kept && kept->size() >= inSize)
                     return kept;
                 auto table = std::make_shared<RotationTable>(kept ? *kept : RotationTable{});
-                const std::size_t known = table->m_Cosines.size();
-                table->m_Cosines.resize(inSize);
-                table->m_Sines.resize(inSize);
+                const std::size_t known = table->size();
+                table->resize(inSize);
                 for (std::size_t index = known; index < inSize; ++index)
                 {
                     const double angle = 2.0 * Pi * inFrequency * static_cast<double>(index);
-                    table->m_Cosines[index] = std::cos(angle);
-                    table->m_Sines[index] = std::sin(angle);
+                    (*table)[index] = { std::cos(angle), std::sin(angle) };
                 }
                 m_Values += inSize - known;
                 if (m_Values > MostValues)
@@ -116,7 +109,7 @@ namespace Converter::InstrumentDesign
             }
 
         private:
-            static constexpr std::size_t MostValues = 1 << 20;  // cosines, 16 MB with the sines
+            static constexpr std::size_t MostValues = 1 << 20;  // rotations of 16 bytes
 
             std::mutex m_Lock;
             std::unordered_map<std::uint64_t, std::shared_ptr<const RotationTable>> m_Tables;
@@ -207,7 +200,7 @@ namespace Converter::InstrumentDesign
         for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
         {
             std::shared_ptr<const RotationTable>& rotations = m_Rotations[component];
-            if (!rotations || rotations->m_Cosines.size() < inSize)
+            if (!rotations || rotations->size() < inSize)
                 rotations = SharedRotations().Get(m_Frequencies[component], inSize);
         }
     }
@@ -219,22 +212,41 @@ namespace Converter::InstrumentDesign
             return std::vector<double>(m_Frequencies.size(), 0.0);
         const std::size_t size = inEnd - inFirst;
         Prepare(size);
-        std::vector<double> windowed(size);
+        m_Windowed.resize(size);
         for (std::size_t index = 0; index < size; ++index)
-            windowed[index] = inSignal[inFirst + index] * m_Window[index];
-        std::vector<double> amplitudes(m_Frequencies.size());
-        for (std::size_t component = 0; component < m_Frequencies.size(); ++component)
+            m_Windowed[index] = inSignal[inFirst + index] * m_Window[index];
+        // Four components share a pass over the stretch (the last pass repeats its last
+        // component where fewer are left); each sum still adds its terms in index order.
+        const std::size_t components = m_Frequencies.size();
+        std::vector<double> amplitudes(components);
+        for (std::size_t component = 0; component < components; component += ComponentsPerPass)
         {
-            const double* const cosines = m_Rotations[component]->m_Cosines.data();
-            const double* const sines = m_Rotations[component]->m_Sines.data();
-            double real = 0.0;
-            double imaginary = 0.0;
+            const Rotation* lanes[ComponentsPerPass];
+            for (std::size_t lane = 0; lane < ComponentsPerPass; ++lane)
+                lanes[lane] = m_Rotations[std::min(component + lane, components - 1)]->data();
+            const Rotation* const rotations0 = lanes[0];
+            const Rotation* const rotations1 = lanes[1];
+            const Rotation* const rotations2 = lanes[2];
+            const Rotation* const rotations3 = lanes[3];
+            double real0 = 0.0, real1 = 0.0, real2 = 0.0, real3 = 0.0;
+            double imaginary0 = 0.0, imaginary1 = 0.0, imaginary2 = 0.0, imaginary3 = 0.0;
+            const double* const values = m_Windowed.data();
             for (std::size_t index = 0; index < size; ++index)
             {
-                real += windowed[index] * cosines[index];
-                imaginary -= windowed[index] * sines[index];
+                const double value = values[index];
+                real0 += value * rotations0[index].m_Cos;
+                imaginary0 -= value * rotations0[index].m_Sin;
+                real1 += value * rotations1[index].m_Cos;
+                imaginary1 -= value * rotations1[index].m_Sin;
+                real2 += value * rotations2[index].m_Cos;
+                imaginary2 -= value * rotations2[index].m_Sin;
+                real3 += value * rotations3[index].m_Cos;
+                imaginary3 -= value * rotations3[index].m_Sin;
             }
-            amplitudes[component] = 4.0 * std::sqrt(real * real + imaginary * imaginary) / static_cast<double>(size);
+            const double real[ComponentsPerPass] = { real0, real1, real2, real3 };
+            const double imaginary[ComponentsPerPass] = { imaginary0, imaginary1, imaginary2, imaginary3 };
+            for (std::size_t lane = 0; lane < ComponentsPerPass && component + lane < components; ++lane)
+                amplitudes[component + lane] = 4.0 * std::sqrt(real[lane] * real[lane] + imaginary[lane] * imaginary[lane]) / static_cast<double>(size);
         }
         return amplitudes;
     }

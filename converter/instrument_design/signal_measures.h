@@ -20,12 +20,14 @@ namespace Converter::InstrumentDesign
     // Hann-windowed.
     std::vector<double> AmplitudesAt(const std::vector<double>& inSignal, std::size_t inFirst, std::size_t inEnd, const std::vector<double>& inFrequencies);
 
-    // The cosine and sine of one frequency (cycles per value) at indices 0, 1, 2, ...
-    struct RotationTable
+    // The cosine and sine of one frequency (cycles per value) at indices 0, 1, 2, ..., side by
+    // side as the measure reads them.
+    struct Rotation
     {
-        std::vector<double> m_Cosines;
-        std::vector<double> m_Sines;
+        double m_Cos;
+        double m_Sin;
     };
+    using RotationTable = std::vector<Rotation>;
 
     // AmplitudesAt for one set of frequencies over many stretches: the cosines, sines and
     // windows are worked out once for all of them (the rotations once for all probes of a
@@ -46,6 +48,7 @@ namespace Converter::InstrumentDesign
         // Per frequency, as far as the longest stretch so far.
         std::vector<std::shared_ptr<const RotationTable>> m_Rotations;
         std::vector<double> m_Window;  // the Hann window of the last stretch's size
+        std::vector<double> m_Windowed;  // the last stretch, windowed
     };
 
     // The lag (in values) between inShortest and inLongest at which the signal repeats best, and
