@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -95,6 +94,47 @@ namespace Converter
             }
             return key;
         }
+
+        // The play states met so far, each with the index of the played row it began, found by
+        // order position and row first: most pattern rows are met in one state only.
+        class SeenStates
+        {
+        public:
+            explicit SeenStates(int inSongLength)
+                : m_LatestAt(static_cast<std::size_t>(inSongLength) * ModModule::RowCount, -1)
+            {
+            }
+
+            // The played row of the state with inKey, -1 when it has not been met.
+            int Find(const PlayState& inState, std::uint64_t inKey) const
+            {
+                for (int index = m_LatestAt[Slot(inState)]; index >= 0; index = m_Earlier[static_cast<std::size_t>(index)])
+                {
+                    if (m_Keys[static_cast<std::size_t>(index)] == inKey)
+                        return index;
+                }
+                return -1;
+            }
+
+            // Adds the state of the next played row.
+            void Add(const PlayState& inState, std::uint64_t inKey)
+            {
+                int& latest = m_LatestAt[Slot(inState)];
+                m_Keys.push_back(inKey);
+                m_Earlier.push_back(latest);
+                latest = static_cast<int>(m_Keys.size()) - 1;
+            }
+
+        private:
+            static std::size_t Slot(const PlayState& inState)
+            {
+                return static_cast<std::size_t>(inState.m_Position) * ModModule::RowCount + static_cast<std::size_t>(inState.m_Row);
+            }
+
+            std::vector<int> m_LatestAt;        // by position and row: the latest played row met there
+            std::vector<std::uint64_t> m_Keys;  // by played row
+            std::vector<int> m_Earlier;         // by played row: the one before it at the same place
+        };
 
         // Where a row's position jumps, pattern breaks and pattern loops send playback. Channels
         // act in order, as ProTracker reads them: a jump resets the break row, a break after it
@@ -209,21 +249,21 @@ namespace Converter
 
         PlayState state;
         int runs = 0;
-        std::map<std::uint64_t, int> seen;
+        SeenStates seen(length);
         LoopStartReplacement replacement(inModule);
         bool afterLoopEnd = false;
         while (true)
         {
             const std::uint64_t key = Key(replacement, state);
-            const auto found = seen.find(key);
-            if (found != seen.end())
+            const int found = seen.Find(state, key);
+            if (found >= 0)
             {
                 m_Ending = Ending::Loops;
-                m_LoopRow = found->second;
+                m_LoopRow = found;
                 m_Rows[static_cast<std::size_t>(m_LoopRow)].m_StartsRun = true;
                 return;
             }
-            seen.emplace(key, static_cast<int>(m_Rows.size()));
+            seen.Add(state, key);
 
             PlayedRow played;
             played.m_Position = state.m_Position;

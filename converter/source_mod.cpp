@@ -201,6 +201,7 @@ namespace Converter
 
             const std::vector<ModSongPath::PlayedRow> run(rows.begin() + static_cast<std::ptrdiff_t>(begin), rows.begin() + static_cast<std::ptrdiff_t>(end));
             std::vector<Events> events;
+            events.reserve(channels.size());
             std::vector<std::vector<std::size_t>> rowEvents(channels.size());
             for (std::size_t track = 0; track < channels.size(); ++track)
                 events.push_back(ConvertRun(channels[track], run, inTranspose, rowEvents[track]));
@@ -222,7 +223,14 @@ namespace Converter
     SourceMod::Events SourceMod::ConvertRun(int inChannel, const std::vector<ModSongPath::PlayedRow>& inRun, int inTranspose, std::vector<std::size_t>& outRowEvents)
     {
         SequenceState state;
+        // Sized once: grown an event at a time, these vectors took most of a conversion's
+        // allocations.
+        std::size_t eventCount = inRun.size();
+        for (const ModSongPath::PlayedRow& played : inRun)
+            eventCount += static_cast<std::size_t>(played.m_ExtraRows);
         Events events;
+        events.reserve(eventCount);
+        outRowEvents.reserve(outRowEvents.size() + inRun.size());
         for (const ModSongPath::PlayedRow& played : inRun)
         {
             Event event;
