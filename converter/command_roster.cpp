@@ -27,7 +27,7 @@ namespace Converter
         m_Roster.push_back(MakeKey(m_Source, inCommand));
     }
 
-    void CommandRoster::Unsupported(const std::string& inName)
+    void CommandRoster::Unsupported(std::string_view inName)
     {
         if (Contains(m_ReportedNames, inName))
             return;
@@ -36,7 +36,7 @@ namespace Converter
             m_Warnings << "WARNING: MOD command " << inName << " is not supported by the converter." << std::endl;
         else
             m_Warnings << "WARNING: SNG command " << inName << " is not supported by the QMR driver." << std::endl;
-        m_ReportedNames.push_back(inName);
+        m_ReportedNames.emplace_back(inName);
     }
 
     std::string CommandRoster::MakeKey(Source inSource, unsigned int inCommand)
@@ -78,7 +78,7 @@ namespace Converter
         inOutput << "  QMR commands allocated:  " << inCommandCount << std::endl;
     }
 
-    bool CommandRoster::Contains(const std::vector<std::string>& inList, const std::string& inText)
+    bool CommandRoster::Contains(const std::vector<std::string>& inList, std::string_view inText)
     {
         return std::find(inList.begin(), inList.end(), inText) != inList.end();
     }

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Converter
@@ -23,7 +24,7 @@ namespace Converter
         // Adds the key of a command number ("1xx", "4xy", ...) unless it is there already.
         void AddToCommandRoster(unsigned char inCommand);
         // Prints a warning for a command name the first time it is reported.
-        void Unsupported(const std::string& inName);
+        void Unsupported(std::string_view inName);
 
         // The key of a command number: upper-case hexadecimal, then "x", then "x" or "y".
         static std::string MakeKey(Source inSource, unsigned int inCommand);
@@ -34,7 +35,7 @@ namespace Converter
         void PrintSngReport(std::ostream& inOutput, int inCommandCount) const;
 
     private:
-        static bool Contains(const std::vector<std::string>& inList, const std::string& inText);
+        static bool Contains(const std::vector<std::string>& inList, std::string_view inText);
 
         Source m_Source;
         std::ostream& m_Warnings;

@@ -166,7 +166,7 @@ namespace Converter
         return designed ? designed->m_Row : FixedRow;
     }
 
-    std::vector<unsigned char> ModInstruments::VolumeCommand(int inSample, int inVolume)
+    ModInstruments::CommandRow ModInstruments::VolumeCommand(int inSample, int inVolume)
     {
         Designed* designed = inSample != 0 ? Design(inSample) : nullptr;
         if (!designed)
@@ -178,20 +178,22 @@ namespace Converter
         if (!known)
             known = designed->m_Design.AtVolume(inVolume);
         const InstrumentDesign::Adsr envelope = *known;
-        const std::vector<unsigned char> row = { CommandType::Adsr, envelope.AttackDecay(), envelope.SustainRelease() };
+        const CommandRow row = { CommandType::Adsr, envelope.AttackDecay(), envelope.SustainRelease() };
         if (FreeRows(m_Interface, TableKind::Commands) > CommandReserve)
             return row;
 
         // The command table is nearly full: an ADSR row already there serves, the one of the
         // same attack and decay and the nearest sustain level first.
         const Interface::Table commands = m_Interface.GetTable(TableKind::Commands);
-        std::vector<unsigned char> best = row;
+        if (commands.m_ColumnCount != static_cast<int>(row.size()))
+            return row;
+        CommandRow best = row;
         int bestDistance = -1;
         for (int index = 0; index < commands.m_UsedRowCount; ++index)
         {
             const auto first = commands.m_Bytes.begin() + index * commands.m_ColumnCount;
-            const std::vector<unsigned char> other(first, first + commands.m_ColumnCount);
-            if (other.size() != row.size() || other[0] != CommandType::Adsr)
+            const CommandRow other = { first[0], first[1], first[2] };
+            if (other[0] != CommandType::Adsr)
                 continue;
             const int distance = (other[1] != row[1] ? 16 : 0) + std::abs((other[2] >> 4) - (row[2] >> 4));
             if (bestDistance < 0 || distance < bestDistance)

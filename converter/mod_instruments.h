@@ -33,7 +33,8 @@ namespace Converter
         const std::vector<unsigned char>& InstrumentRow(int inSample);
         // The ADSR command row for a volume (1 to 64) on a note of sample inSample (0: not known).
         // When the command table is nearly full, the nearest ADSR row already in it.
-        std::vector<unsigned char> VolumeCommand(int inSample, int inVolume);
+        using CommandRow = std::array<unsigned char, 3>;
+        CommandRow VolumeCommand(int inSample, int inVolume);
 
         // One line per designed instrument, in sample order.
         void PrintReport(std::ostream& inStream) const;

@@ -59,7 +59,7 @@ namespace Converter
 
     SourceMod::~SourceMod() = default;
 
-    void SourceMod::Unsupported(const std::string& inName)
+    void SourceMod::Unsupported(std::string_view inName)
     {
         m_Roster.Unsupported(inName);
     }
@@ -530,7 +530,8 @@ namespace Converter
             inState.m_EventCommand = EventValue::NoCommand;
             return;
         }
-        PlaceCommand(inState, m_Instruments->VolumeCommand(m_ChannelSample[static_cast<std::size_t>(m_RowChannel)], inParameter));
+        const ModInstruments::CommandRow row = m_Instruments->VolumeCommand(m_ChannelSample[static_cast<std::size_t>(m_RowChannel)], inParameter);
+        PlaceCommand(inState, row[0], row[1], row[2]);
         inState.m_HoldNote = EventValue::NoteGoesOn;
         inState.m_EffectRunning = false;
     }
@@ -559,7 +560,7 @@ namespace Converter
         inState.m_EffectRunning = false;
     }
 
-    void SourceMod::DropCommand(SequenceState& inState, const std::string& inName)
+    void SourceMod::DropCommand(SequenceState& inState, std::string_view inName)
     {
         Unsupported(inName);
         inState.m_CommandInForce = EventValue::NoCommand;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,7 +42,7 @@ namespace Converter
         // Ends the run on a fatal condition.
         void Convert(int inLeftOutChannel, int inTranspose, bool inExtended);
 
-        void Unsupported(const std::string& inName);
+        void Unsupported(std::string_view inName);
         void AddToCommandRoster(unsigned char inCommand);
 
     private:
@@ -88,7 +89,7 @@ namespace Converter
         void ConvertSpeed(SequenceState& inState, const ModModule::Cell& inCell);
         // An effect column without a running effect: whatever ran ends on this row.
         static void EndEffect(SequenceState& inState, const ModModule::Cell& inCell);
-        void DropCommand(SequenceState& inState, const std::string& inName);
+        void DropCommand(SequenceState& inState, std::string_view inName);
         void PlaceCommand(SequenceState& inState, unsigned char inType, unsigned char inHigh, unsigned char inLow);
         void PlaceCommand(SequenceState& inState, const std::vector<unsigned char>& inRow);
         // The row's index in the command table, appended if it is not there yet.

@@ -45,15 +45,14 @@ namespace Converter::InstrumentDesign
         }
     }
 
-    std::vector<double> PlayedSample::Render(int inCount) const
+    void PlayedSample::Render(int inCount, std::vector<double>& outSignal) const
     {
-        std::vector<double> signal(static_cast<std::size_t>(inCount), 0.0);
-        double* value = signal.data();
-        VisitRuns(0, signal.size(), [&value](const signed char* inBytes, std::size_t inLength) {
+        outSignal.assign(static_cast<std::size_t>(inCount), 0.0);
+        double* value = outSignal.data();
+        VisitRuns(0, outSignal.size(), [&value](const signed char* inBytes, std::size_t inLength) {
             for (std::size_t step = 0; step < inLength; ++step)
                 *value++ = inBytes[step] / 128.0;
         });
-        return signal;
     }
 
     std::vector<double> PlayedSample::FrameLoudness(int inFrameCount) const

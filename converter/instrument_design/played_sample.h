@@ -24,7 +24,9 @@ namespace Converter::InstrumentDesign
         int GetFramesToEnd() const;
 
         // The played signal (full scale 1) from its start, inCount values; silence after the end.
-        std::vector<double> Render(int inCount) const;
+        // Written over outSignal, whose storage serves again: callers keep one buffer for many
+        // signals rather than allocate and fault in a new one each time.
+        void Render(int inCount, std::vector<double>& outSignal) const;
         // The RMS of each of the first inFrameCount frames.
         std::vector<double> FrameLoudness(int inFrameCount) const;
 

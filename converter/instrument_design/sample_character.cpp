@@ -34,7 +34,9 @@ namespace Converter::InstrumentDesign
 
         const double perFrame = inSample.GetSamplesPerFrame();
         const int frames = std::max(1, std::min(inLoudness.m_SoundingFrames, LongestDrumFrames));
-        const std::vector<double> signal = inSample.Render(static_cast<int>(std::ceil(perFrame * frames)));
+        // Kept for the designs to come: at a high sample rate a signal runs to megabytes.
+        thread_local std::vector<double> signal;
+        inSample.Render(static_cast<int>(std::ceil(perFrame * frames)), signal);
         character.m_CrossingFrequency = CrossingFrequency(signal, 0, signal.size(), inSample.GetSampleRate());
         character.m_FramePitches.reserve(static_cast<std::size_t>(frames));
         for (int frame = 0; frame < frames; ++frame)

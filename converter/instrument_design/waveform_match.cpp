@@ -146,7 +146,9 @@ namespace Converter::InstrumentDesign
         const auto first = static_cast<std::size_t>(std::min(perFrame, rate * 0.01));
         const int soundingValues = inLoudness.m_Loops ? AnalysedValues : static_cast<int>(inLoudness.m_SoundingFrames * perFrame);
         const std::size_t end = first + static_cast<std::size_t>(std::clamp(soundingValues - static_cast<int>(first), 0, AnalysedValues));
-        const std::vector<double> signal = inSample.Render(static_cast<int>(std::max(end, first + static_cast<std::size_t>(SweepWindows * perFrame))));
+        // Kept for the designs to come: at a high sample rate a signal runs to megabytes.
+        thread_local std::vector<double> signal;
+        inSample.Render(static_cast<int>(std::max(end, first + static_cast<std::size_t>(SweepWindows * perFrame))), signal);
 
         const int shortest = std::max(2, static_cast<int>(rate / HighestPitch));
         const int longest = std::max(shortest + 2, static_cast<int>(rate / LowestPitch));

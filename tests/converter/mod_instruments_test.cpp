@@ -126,15 +126,16 @@ namespace
         Converter::ModInstruments instruments(song, module, true);
 
         const Row pad = instruments.InstrumentRow(2);
-        const Row full = instruments.VolumeCommand(2, 64);
-        EXPECT_EQ(full, (Row{ 0x08, pad[0], static_cast<unsigned char>(0xf0 | (pad[1] & 0x0f)) })) << "room enough: the pad's own row";
+        using CommandRow = Converter::ModInstruments::CommandRow;
+        const CommandRow full = instruments.VolumeCommand(2, 64);
+        EXPECT_EQ(full, (CommandRow{ 0x08, pad[0], static_cast<unsigned char>(0xf0 | (pad[1] & 0x0f)) })) << "room enough: the pad's own row";
 
         const Row quiet = { 0x08, pad[0], static_cast<unsigned char>(0x30 | (pad[1] & 0x0f)) };
         song.AppendToTable(Commands, quiet);
         const int rows = song.GetTableData(Commands).m_Table->GetRowCount();
         for (int row = song.GetCount(Commands); row < rows - 7; ++row)
             song.AppendToTable(Commands, Row{ 0x00, static_cast<unsigned char>(row), 0x00 });
-        EXPECT_EQ(instruments.VolumeCommand(2, 64), quiet);
+        EXPECT_EQ(instruments.VolumeCommand(2, 64), (CommandRow{ quiet[0], quiet[1], quiet[2] }));
     }
 
     // A drum's wave program sounds its first frame at the played note, so the note starts at

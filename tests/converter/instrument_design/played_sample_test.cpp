@@ -61,11 +61,18 @@ namespace
             { 0, 0, 0, 5 },     // no data
             { 10, 3, 4, 0 },    // no values asked for
         };
+        // Each case also renders over the signals of the cases before it: nothing of a longer
+        // earlier signal may stay.
+        std::vector<double> reused;
         for (const auto& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.m_Length << " bytes, loop " << c.m_LoopStart << "+" << c.m_LoopLength << ", " << c.m_Count << " values");
             const ModModule::Sample sample = MakeSample(c.m_Length, c.m_LoopStart, c.m_LoopLength);
-            EXPECT_EQ(PlayedByRule(sample, c.m_Count), PlayedSample(sample, 428).Render(c.m_Count));
+            std::vector<double> fresh;
+            PlayedSample(sample, 428).Render(c.m_Count, fresh);
+            EXPECT_EQ(PlayedByRule(sample, c.m_Count), fresh);
+            PlayedSample(sample, 428).Render(c.m_Count, reused);
+            EXPECT_EQ(PlayedByRule(sample, c.m_Count), reused);
         }
     }
 
