@@ -95,45 +95,76 @@ namespace Converter
             return key;
         }
 
-        // The play states met so far, each with the index of the played row it began, found by
-        // order position and row first: most pattern rows are met in one state only.
+        // The play states met so far, each with the index of the played row it began: an open
+        // addressing table of keys, a flat array rather than a tree of nodes. A place in a
+        // pattern can be met in many loop states, so the keys are hashed whole.
         class SeenStates
         {
         public:
-            explicit SeenStates(int inSongLength)
-                : m_LatestAt(static_cast<std::size_t>(inSongLength) * ModModule::RowCount, -1)
+            SeenStates()
+                : m_Keys(FirstSize)
+                , m_Rows(FirstSize)
             {
             }
 
             // The played row of the state with inKey, -1 when it has not been met.
-            int Find(const PlayState& inState, std::uint64_t inKey) const
+            int Find(std::uint64_t inKey) const
             {
-                for (int index = m_LatestAt[Slot(inState)]; index >= 0; index = m_Earlier[static_cast<std::size_t>(index)])
+                for (std::size_t slot = Slot(inKey);; slot = (slot + 1) & (m_Keys.size() - 1))
                 {
-                    if (m_Keys[static_cast<std::size_t>(index)] == inKey)
-                        return index;
+                    const int row = m_Rows[slot] - 1;
+                    if (row < 0 || m_Keys[slot] == inKey)
+                        return row;
                 }
-                return -1;
             }
 
-            // Adds the state of the next played row.
-            void Add(const PlayState& inState, std::uint64_t inKey)
+            // Adds a state not met before, which begins played row inRow.
+            void Add(std::uint64_t inKey, int inRow)
             {
-                int& latest = m_LatestAt[Slot(inState)];
-                m_Keys.push_back(inKey);
-                m_Earlier.push_back(latest);
-                latest = static_cast<int>(m_Keys.size()) - 1;
+                if (2 * (m_Count + 1) > m_Keys.size())
+                    Grow();
+                Place(inKey, inRow);
             }
 
         private:
-            static std::size_t Slot(const PlayState& inState)
+            static constexpr std::size_t FirstSize = 1024;  // a power of two
+
+            // A key's bits all mixed into the low ones (the place in the pattern lies in the high
+            // bits, the loop states in the low ones).
+            std::size_t Slot(std::uint64_t inKey) const
             {
-                return static_cast<std::size_t>(inState.m_Position) * ModModule::RowCount + static_cast<std::size_t>(inState.m_Row);
+                std::uint64_t mixed = (inKey ^ (inKey >> 30)) * 0xbf58476d1ce4e5b9ull;
+                mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebull;
+                return static_cast<std::size_t>(mixed ^ (mixed >> 31)) & (m_Keys.size() - 1);
             }
 
-            std::vector<int> m_LatestAt;        // by position and row: the latest played row met there
-            std::vector<std::uint64_t> m_Keys;  // by played row
-            std::vector<int> m_Earlier;         // by played row: the one before it at the same place
+            void Place(std::uint64_t inKey, int inRow)
+            {
+                std::size_t slot = Slot(inKey);
+                while (m_Rows[slot] != 0)
+                    slot = (slot + 1) & (m_Keys.size() - 1);
+                m_Keys[slot] = inKey;
+                m_Rows[slot] = inRow + 1;
+                ++m_Count;
+            }
+
+            void Grow()
+            {
+                std::vector<std::uint64_t> keys(2 * m_Keys.size());
+                std::vector<int> rows(keys.size());
+                keys.swap(m_Keys);
+                rows.swap(m_Rows);
+                m_Count = 0;
+                for (std::size_t slot = 0; slot < keys.size(); ++slot)
+                {
+                    if (rows[slot] != 0)
+                        Place(keys[slot], rows[slot] - 1);
+                }
+            }
+
+            std::vector<std::uint64_t> m_Keys;
+            std::vector<int> m_Rows;  // by slot: the played row plus one, 0 for a free slot
+            std::size_t m_Count = 0;
         };
 
         // Where a row's position jumps, pattern breaks and pattern loops send playback. Channels
@@ -249,13 +280,13 @@ namespace Converter
 
         PlayState state;
         int runs = 0;
-        SeenStates seen(length);
+        SeenStates seen;
         LoopStartReplacement replacement(inModule);
         bool afterLoopEnd = false;
         while (true)
         {
             const std::uint64_t key = Key(replacement, state);
-            const int found = seen.Find(state, key);
+            const int found = seen.Find(key);
             if (found >= 0)
             {
                 m_Ending = Ending::Loops;
@@ -263,7 +294,7 @@ namespace Converter
                 m_Rows[static_cast<std::size_t>(m_LoopRow)].m_StartsRun = true;
                 return;
             }
-            seen.Add(state, key);
+            seen.Add(key, static_cast<int>(m_Rows.size()));
 
             PlayedRow played;
             played.m_Position = state.m_Position;
