@@ -228,25 +228,29 @@ namespace Converter::InstrumentDesign
             const Rotation* const rotations1 = lanes[1];
             const Rotation* const rotations2 = lanes[2];
             const Rotation* const rotations3 = lanes[3];
-            double real0 = 0.0, real1 = 0.0, real2 = 0.0, real3 = 0.0;
-            double imaginary0 = 0.0, imaginary1 = 0.0, imaginary2 = 0.0, imaginary3 = 0.0;
+            // Each sum takes cosine and sine as a pair, the sine's terms added: the sum of the
+            // sine's terms subtracted is that one negated, to the bit, and only its square counts.
+            Rotation sums0 = { 0.0, 0.0 }, sums1 = { 0.0, 0.0 }, sums2 = { 0.0, 0.0 }, sums3 = { 0.0, 0.0 };
             const double* const values = m_Windowed.data();
             for (std::size_t index = 0; index < size; ++index)
             {
                 const double value = values[index];
-                real0 += value * rotations0[index].m_Cos;
-                imaginary0 -= value * rotations0[index].m_Sin;
-                real1 += value * rotations1[index].m_Cos;
-                imaginary1 -= value * rotations1[index].m_Sin;
-                real2 += value * rotations2[index].m_Cos;
-                imaginary2 -= value * rotations2[index].m_Sin;
-                real3 += value * rotations3[index].m_Cos;
-                imaginary3 -= value * rotations3[index].m_Sin;
+                const Rotation r0 = rotations0[index];
+                const Rotation r1 = rotations1[index];
+                const Rotation r2 = rotations2[index];
+                const Rotation r3 = rotations3[index];
+                sums0.m_Cos += value * r0.m_Cos;
+                sums0.m_Sin += value * r0.m_Sin;
+                sums1.m_Cos += value * r1.m_Cos;
+                sums1.m_Sin += value * r1.m_Sin;
+                sums2.m_Cos += value * r2.m_Cos;
+                sums2.m_Sin += value * r2.m_Sin;
+                sums3.m_Cos += value * r3.m_Cos;
+                sums3.m_Sin += value * r3.m_Sin;
             }
-            const double real[ComponentsPerPass] = { real0, real1, real2, real3 };
-            const double imaginary[ComponentsPerPass] = { imaginary0, imaginary1, imaginary2, imaginary3 };
+            const Rotation sums[ComponentsPerPass] = { sums0, sums1, sums2, sums3 };
             for (std::size_t lane = 0; lane < ComponentsPerPass && component + lane < components; ++lane)
-                amplitudes[component + lane] = 4.0 * std::sqrt(real[lane] * real[lane] + imaginary[lane] * imaginary[lane]) / static_cast<double>(size);
+                amplitudes[component + lane] = 4.0 * std::sqrt(sums[lane].m_Cos * sums[lane].m_Cos + sums[lane].m_Sin * sums[lane].m_Sin) / static_cast<double>(size);
         }
         return amplitudes;
     }
