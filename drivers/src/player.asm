@@ -105,7 +105,6 @@ FLAG_ENDED              = $80           ; the order list has ended: the track st
 FLAG_SOUNDING           = $40           ; a note has started: the programs run
 FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
-FLAG_DECODED            = $08           ; the Event variables hold the next event
 FLAG_STARTED_AHEAD      = $04           ; Init has started the first event; the tick counter waits
 FLAG_WAVE_HALTED        = $02           ; the wave program has halted
 FLAG_PULSE_HALTED       = $01           ; the pulse program has halted
@@ -168,7 +167,7 @@ Init
 -       lda #GATE_OFF
         sta TrackGateMask,x
         jsr NextSequence                ; and its first event
-        jsr TrackRow
+        jsr TrackRowDecoded
         lda TrackFlags,x
         ora #FLAG_STARTED_AHEAD
         sta TrackFlags,x
@@ -398,9 +397,7 @@ NextSequence
         bcc .note
         cmp #TIED_DURATION_BYTE
         bcc .untied
-        lda #0                          ; a tie wins over an instrument byte
-        sta EventInstrument,x
-        lda EventTied,x
+        sta EventInstrument,x           ; a tie wins over an instrument byte
         clc                             ; as on the other paths
 .untied
         and #$0f
@@ -411,10 +408,7 @@ NextSequence
         sta EventNote,x
         iny
         tya
-        sta TrackSequenceCursor,x
-        lda TrackFlags,x
-        ora #FLAG_DECODED
-        sta TrackFlags,x                ; carry clear from the compares
+        sta TrackSequenceCursor,x       ; carry clear from the compares
 .return
         rts
 
@@ -461,9 +455,10 @@ TrackRowEvent                           ; the tick counter is 0
         lda TrackFlags,x
         bmi .ended
         inc WorkUnits
-        and #FLAG_DECODED
-        bne .decoded
+        lda HardRestartFrame            ; not 0: the hard restart look-ahead of this row has
+        bne .decoded                    ; decoded the event
         jsr DecodeEvent
+TrackRowDecoded                         ; the event decoded; carry set: the order list has ended
         bcc .decoded
 .ended
         lda #GATE_OFF                   ; ended: the track stays silent; its tick counter waits at
@@ -476,28 +471,27 @@ TrackRowEvent                           ; the tick counter is 0
 .decoded
         lda TrackDuration,x
         sta TrackTickCounter,x
-        lda #!FLAG_DECODED & $ff
         ldy EventInstrument,x
         cpy #INSTRUMENT_BYTE
         bcc +
         tya
         sta TrackInstrument,x           ; the instrument ends a persistent ADSR
-        lda #!(FLAG_DECODED | FLAG_PERSISTENT_ADSR) & $ff
-+       and TrackFlags,x
+        lda #!FLAG_PERSISTENT_ADSR & $ff
+        and TrackFlags,x
         sta TrackFlags,x
-        lda EventNote,x
++       lda EventNote,x
         bne .note
         lda #GATE_OFF                   ; note off
         cmp TrackGateMask,x
-        beq +                           ; off already: the registers stay as they are
+        beq .hold                       ; off already: the registers stay as they are
         sta TrackGateMask,x
         sta TrackEnvelopeDirty,x
-+       jmp .command
+.hold
+        jmp .command
 .note
         cmp #NOTE_HOLD
-        bne +
-        jmp .command
-+       clc
+        beq .hold
+        clc
         adc TrackTranspose,x
         +Saturate
         sta TrackNote,x
@@ -532,15 +526,21 @@ TrackRowEvent                           ; the tick counter is 0
         lda InstrumentPulse - INSTRUMENT_BYTE,y
         sta TrackPulseRow,x
         lda InstrumentFlags - INSTRUMENT_BYTE,y
-        and #INSTRUMENT_FILTER
-        beq +
-        lda InstrumentFilter - INSTRUMENT_BYTE,y
-        +StartFilter
-+       lda InstrumentFlags - INSTRUMENT_BYTE,y
         and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
         ora TrackFlags,x
         sta TrackFlags,x
-        bne .commandAfterNote           ; always: FLAG_SOUNDING
+        lda InstrumentFlags - INSTRUMENT_BYTE,y
+        and #INSTRUMENT_FILTER
+        beq .commandAfterNote
+        lda InstrumentFilter - INSTRUMENT_BYTE,y
+        +StartFilter
+; The event's command applies last: after a note that set the pitch to its note by
+; StartCommandAfterNote, else by StartCommand behind.
+.commandAfterNote
+        lda EventCommand,x
+        cmp #COMMAND_BYTE
+        bcs StartCommandAfterNote
+        rts
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
@@ -554,14 +554,7 @@ TrackRowEvent                           ; the tick counter is 0
         tay
         lda CommandType - COMMAND_BYTE,y
         cmp #COMMAND_PORTAMENTO
-        beq .command                    ; it glides from the pitch where it is
-; The event's command applies last: after a note that set the pitch to its note by
-; StartCommandAfterNote, else by StartCommand right behind.
-.commandAfterNote
-        lda EventCommand,x
-        cmp #COMMAND_BYTE
-        bcs StartCommandAfterNote
-        rts
+        bne .commandAfterNote           ; a portamento glides from the pitch where it is
 .command
         lda EventCommand,x
         cmp #COMMAND_BYTE
@@ -824,12 +817,11 @@ HardRestartLookAhead
         beq .return
         cmp #NOTE_HOLD
         bcs .return
-        lda EventTied,x
-        cmp #TIED_DURATION_BYTE
-        bcs .return
-        ldy EventInstrument,x
-        cpy #INSTRUMENT_BYTE
+        ldy EventInstrument,x           ; below the instrument bytes: the byte read at its place,
+        cpy #INSTRUMENT_BYTE            ; the duration byte of a tied event
         bcs +
+        cpy #TIED_DURATION_BYTE
+        bcs .return                     ; tied
         ldy TrackInstrument,x
         beq .return
 +       lda InstrumentFlags - INSTRUMENT_BYTE,y
@@ -852,6 +844,14 @@ HardRestartLookAhead
         and #HR_ROWS - 1
         tay
         bcs .row                        ; always
+
+; The frame code starts at a fixed place, whatever the size of the code in front of it, so that
+; its taken branches cross pages (a cycle more each) where they did.
+FRAME_CODE              = $0e99
+        !if * > FRAME_CODE {
+                !error "the code in front of the frame code has outgrown its room"
+        }
+        !fill FRAME_CODE - *, 0
 
 ; ---------------------------------------------------------------------------------------------
         !zone PitchIndex

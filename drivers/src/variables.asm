@@ -68,11 +68,12 @@ ClearedVariablesEnd
                 !error "Init clears at most 128 variables"
         }
 
-; The next event of each track as decoded from its sequence (valid with FLAG_DECODED).
+; The next event of each track as decoded from its sequence by the hard restart look-ahead, a
+; frame or two before its row (a row too short for one decodes its events when it starts them).
 ; Each holds the byte read at its place: below $C0 no command, below $A0 no instrument, below
 ; $80 no duration byte (the byte is the note), $90-$9F tied.
 EventCommand            !fill TRACK_COUNT, 0    ; $C0 + command
-EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument
+EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument; a tie wins: the duration byte
 EventTied               !fill TRACK_COUNT, 0    ; the duration byte
 EventNote               !fill TRACK_COUNT, 0
 EventVibratoLow         !fill TRACK_COUNT, 0    ; the low byte of it
