@@ -10,10 +10,11 @@
 ;          Init, Stop,       player entry points and code
 ;          Update
 ;          variables         per-track working variables, tempo and filter state
-;  $135A   small tables      order list pointers, Init 2x16, Instruments 6x32 (from $1380),
-;                            FreqLo/FreqHi (PAL frequency table, 96 notes from C-0, from $1440),
-;                            Commands 3x64 (from $1500), HR 2x16, Tempo 32, sequence pointers
-;                            (low and high bytes, from $1600): fixed places, whatever the code's size
+;  $135A   small tables      order list pointers, Init 2x16, HR 2x16, Instruments 6x32 (from
+;                            $13A0), FreqLo (PAL frequency table, 96 notes from C-0, from $1460),
+;                            Tempo 32, Commands 3x64 (from $14E0), FreqHi (from $15A0), sequence
+;                            pointers (low and high bytes, from $1600): fixed places, whatever the
+;                            code's size
 ;   $1700  page tables       Wave 2x256, Pulse 3x256, Filter 3x128, Arp 128
 ;   $1E00  OrderLists        3 slots of 256 bytes
 ;   $2100  Sequences         127 slots of 256 bytes, up to $A000

@@ -25,10 +25,13 @@ NOTE_COUNT              = 96
         }
 ; The small tables lie at fixed places below the page tables, whatever the size of the code in
 ; front of them, and no column of them crosses a page (an indexed read across a page costs a cycle
-; more): from PAGE_TABLES - $3A6 the order list pointers, Init rows and instruments (columns of
-; 32 from a multiple of 32) up to the frequency table at PAGE_TABLES - $2C0; then the commands
-; from PAGE_TABLES - $200, the HR rows and the tempo program; the sequence pointers from
-; PAGE_TABLES - $100.
+; more). The instrument and command columns are read from below their start (index $A0 + i and
+; $C0 + c), which stays in the column's page only from a column's low byte $A0 on: so the
+; instruments start at PAGE_TABLES - $360 (attack/decay, sustain/release and flags on such
+; places) and the commands at PAGE_TABLES - $220 (the command type, for commands 0 to 31).
+; From PAGE_TABLES - $3A6: order list pointers, Init rows, HR rows, instruments; FreqLo from
+; PAGE_TABLES - $2A0, the tempo program, the commands, FreqHi from PAGE_TABLES - $160; the sequence
+; pointers from PAGE_TABLES - $100.
         !macro PlaceAt .address {
                 !if * > .address {
                         !error "code and small tables overlap"
@@ -48,6 +51,13 @@ InitTempoRow            !fill INIT_ROWS, 0
 InitVolume              !byte $0f
                         !fill INIT_ROWS - 1, 0
 
+; Hard restart rows: attack/decay and sustain/release written before the note.
+HardRestart
+HardRestartAD           !byte $0f
+                        !fill HR_ROWS - 1, 0
+HardRestartSR           !fill HR_ROWS, 0
+
+        +PlaceAt PAGE_TABLES - $360
 ; Instruments: attack/decay, sustain/release, flags, filter, pulse and wave table rows.
 Instruments
 InstrumentAD            !fill INSTRUMENT_ROWS, 0
@@ -57,26 +67,22 @@ InstrumentFilter        !fill INSTRUMENT_ROWS, 0
 InstrumentPulse         !fill INSTRUMENT_ROWS, 0
 InstrumentWave          !fill INSTRUMENT_ROWS, 0
 
-        +PlaceAt PAGE_TABLES - $2c0
+        +PlaceAt PAGE_TABLES - $2a0
 FreqLo  +FrequencyTable 0
-FreqHi  +FrequencyTable 8
 
-        +PlaceAt PAGE_TABLES - $200
+; Tempo program: frames per row minus one, $7F wraps to the program's start row.
+Tempo                   !byte $05, $7f
+                        !fill TEMPO_ROWS - 2, 0
+
+        +PlaceAt PAGE_TABLES - $220
 ; Commands: type, first and second parameter.
 Commands
 CommandType             !fill COMMAND_ROWS, 0
 CommandParam1           !fill COMMAND_ROWS, 0
 CommandParam2           !fill COMMAND_ROWS, 0
 
-; Hard restart rows: attack/decay and sustain/release written before the note.
-HardRestart
-HardRestartAD           !byte $0f
-                        !fill HR_ROWS - 1, 0
-HardRestartSR           !fill HR_ROWS, 0
-
-; Tempo program: frames per row minus one, $7F wraps to the program's start row.
-Tempo                   !byte $05, $7f
-                        !fill TEMPO_ROWS - 2, 0
+        +PlaceAt PAGE_TABLES - $160
+FreqHi  +FrequencyTable 8
 
         +PlaceAt PAGE_TABLES - $100
 SequencePointersLow
