@@ -18,23 +18,28 @@ SID_FILTER_CONTROL      = $d417
 SID_MODE_VOLUME         = $d418
 SID_REGISTER_COUNT      = 25
 
-; Signed add with saturation: after ADC, an overflow gives $7F or $80 by the operands' sign.
+; Signed add with saturation: after ADC, an overflow gives $7F or $80 by the operands' sign,
+; which the carry shows then (set only when two negative values wrapped).
         !macro Saturate {
                 bvc .inRange
-                bpl .negative
                 lda #$7f
-                bne .inRange
-.negative       lda #$80
+                adc #0
 .inRange
         }
 
 ; A = the frequency table index of track X's pitch: the wave program's note (relative to the
-; played note or absolute) plus the arpeggio's half steps, held within the table.
+; played note or absolute) plus the arpeggio's half steps, held within the table. The rare
+; cases lie behind the straight path of a relative note within the table.
         !macro PitchIndex {
                 lda TrackWaveNote,x
                 bpl .relative
                 and #$7f
-                bpl .added
+                bpl .added              ; always
+.lowest         lda #0
+                beq .inTable            ; always
+.overflow       bpl .lowest             ; two negative values wrapped
+                lda #HIGHEST_NOTE
+                bne .inTable            ; always
 .relative
                 cmp #$60                ; $60-$7F count down from the note
                 bcc +                   ; carry clear
@@ -45,13 +50,13 @@ SID_REGISTER_COUNT      = 25
 .added
                 clc
                 adc TrackArpValue,x
-                +Saturate
-                bpl +
-                lda #0
-+               cmp #NOTE_COUNT
-                bcc +
+                bvs .overflow
+                cmp #NOTE_COUNT
+                bcc .inTable
+                asl                     ; bit 7: below the table
+                bcs .lowest
                 lda #HIGHEST_NOTE
-+
+.inTable
         }
 
 ; Track X's row from a loop over the tracks: a continuation row of the running event only counts
@@ -76,6 +81,8 @@ SID_REGISTER_COUNT      = 25
 
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
+FrameTemp               = SequencePointer ; scratch of the track and filter frames: a decode
+                                        ; sets the pointer before it reads
 
 JUMP_ROW                = $7f           ; wave, pulse, filter and tempo rows that jump
 PITCH_CHANGED           = $80           ; TrackPitchIndex: to be worked out anew
@@ -847,7 +854,7 @@ HardRestartLookAhead
 
 ; The frame code starts at a fixed place, whatever the size of the code in front of it, so that
 ; its taken branches cross pages (a cycle more each) where they did.
-FRAME_CODE              = $0e99
+FRAME_CODE              = $0e91
         !if * > FRAME_CODE {
                 !error "the code in front of the frame code has outgrown its room"
         }
@@ -900,15 +907,15 @@ TrackFrame
         beq .keepWaveform
         cmp #JUMP_ROW
         bne .row
-        sty Temp                        ; the jump row
+        sty FrameTemp                   ; the jump row
         lda WaveNote,y
         tay
         lda WaveControl,y
         beq .keepWaveform
         cmp #JUMP_ROW
         beq .halt                       ; a jump onto a jump row halts the program
-        dec Temp
-        cpy Temp
+        dec FrameTemp
+        cpy FrameTemp
         bne .row
         ; A row that the jump behind it repeats every frame: once it leaves waveform and note
         ; as they are, every later frame does the same, and the program halts.
@@ -939,6 +946,12 @@ TrackFrame
         sta TrackWaveRow,x
 
         !zone TrackFramePulse
+; On to the running continuous command of track X, or to the pitch when none runs.
+        !macro CommandOrPitch {
+                lda TrackCommand,x
+                beq TrackFramePitch
+                jmp TrackFrameContinuous
+        }
 ; The pulse program: a modulation runs on here; a new row is read behind the command check,
 ; which jumps over it.
 TrackFramePulse
@@ -961,9 +974,7 @@ TrackFramePulse
 +       dec TrackPulseCount,x
 
 TrackFrameCommand
-        lda TrackCommand,x
-        beq TrackFramePitch
-        jmp TrackFrameContinuous
+        +CommandOrPitch
 
 TrackFramePulseRow
         lda TrackFlags,x
@@ -998,7 +1009,7 @@ TrackFramePulseRow
         lda TrackFlags,x
         ora #FLAG_PULSE_HALTED
         sta TrackFlags,x
-        jmp TrackFrameCommand
+        +CommandOrPitch
 .set
         inc TrackPulseRow,x
         and #$0f
@@ -1009,7 +1020,7 @@ TrackFramePulseRow
         sta SID + 2,y
         lda TrackPulseHigh,x
         sta SID + 3,y
-        jmp TrackFrameCommand
+        +CommandOrPitch
 
         !zone TrackFramePitch
 ; Without a continuous command: the frequency is worked out anew only when a note, wave note or
@@ -1078,13 +1089,13 @@ FilterFrameRow
         lsr
         lsr
         lsr
-        sta Temp
+        sta FrameTemp
         txa
         asl
         asl
         asl
         asl
-        ora Temp
+        ora FrameTemp
         cpx #$80
         bcc .modulation
         sta FilterCutoffHigh
@@ -1296,7 +1307,7 @@ TrackFrameArpPitch
         sec
         lda TrackOffsetLow,x
         sbc CommandParam2 - COMMAND_BYTE,y
-        sta Temp
+        sta FrameTemp
         lda TrackOffsetHigh,x
         sbc CommandParam1 - COMMAND_BYTE,y
         bcc .reached
@@ -1305,13 +1316,13 @@ TrackFrameArpPitch
         clc
         lda TrackOffsetLow,x
         adc CommandParam2 - COMMAND_BYTE,y
-        sta Temp
+        sta FrameTemp
         lda TrackOffsetHigh,x
         adc CommandParam1 - COMMAND_BYTE,y
         bcs .reached
 .glide
         sta TrackOffsetHigh,x
-        lda Temp
+        lda FrameTemp
         sta TrackOffsetLow,x
         jmp TrackFrameOffset
 .reached
