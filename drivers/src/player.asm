@@ -399,8 +399,7 @@ NextSequence
         bcc +
         iny
         lda (SequencePointer),y
-+       sta EventTied,x
-        cmp #DURATION_BYTE
++       cmp #DURATION_BYTE
         bcc .note
         cmp #TIED_DURATION_BYTE
         bcc .untied
@@ -486,7 +485,8 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         lda #!FLAG_PERSISTENT_ADSR & $ff
         and TrackFlags,x
         sta TrackFlags,x
-+       lda EventNote,x
+        ldy #0                          ; not tied: a tie has no instrument byte
++       lda EventNote,x                 ; Y = the byte at the instrument's place
         bne .note
         lda #GATE_OFF                   ; note off
         cmp TrackGateMask,x
@@ -502,8 +502,7 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         adc TrackTranspose,x
         +Saturate
         sta TrackNote,x
-        lda EventTied,x
-        cmp #TIED_DURATION_BYTE
+        cpy #TIED_DURATION_BYTE
         +EndContinuousCommand           ; keeps the carry
         bcs .tied
         sta TrackWaveNote,x             ; A = 0
@@ -783,15 +782,17 @@ NoteVibratoStep
         bcs .left
         tay
         lda StepHigh
-.right
         dey
         bmi .done
-        lsr
+-       lsr
         ror Temp
-        jmp .right
+        dey
+        bpl -
+        rts
 .left
         cmp #8
         bcs .none
+        adc #-8 & $ff                   ; carry clear: Y counts up from n - 8 to 0
         tay
         lda StepHigh
         ; a right shift by 4 to 7 is a left shift by 8 - n taken from the high byte (the
@@ -799,7 +800,6 @@ NoteVibratoStep
 -       asl Temp
         rol
         iny
-        cpy #8
         bne -
         sta Temp
         lda #0

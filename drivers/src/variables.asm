@@ -70,11 +70,11 @@ ClearedVariablesEnd
 
 ; The next event of each track as decoded from its sequence by the hard restart look-ahead, a
 ; frame or two before its row (a row too short for one decodes its events when it starts them).
-; Each holds the byte read at its place: below $C0 no command, below $A0 no instrument, below
-; $80 no duration byte (the byte is the note), $90-$9F tied.
+; Each holds the byte read at its place: below $C0 no command, below $A0 no instrument (then
+; below $80 no duration byte, the byte is the note; $90-$9F tied). A tie wins over an instrument
+; byte: EventInstrument holds the duration byte.
 EventCommand            !fill TRACK_COUNT, 0    ; $C0 + command
-EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument; a tie wins: the duration byte
-EventTied               !fill TRACK_COUNT, 0    ; the duration byte
+EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument
 EventNote               !fill TRACK_COUNT, 0
 EventVibratoLow         !fill TRACK_COUNT, 0    ; the low byte of it
 
