@@ -302,6 +302,13 @@ Update
         bpl -
         bmi .tempo                      ; always
 
+; The row code starts at a fixed place too, whatever the size of the code in front of it.
+ROW_CODE                = $0a96
+        !if * > ROW_CODE {
+                !error "the code in front of the row code has outgrown its room"
+        }
+        !fill ROW_CODE - *, 0
+
 ; ---------------------------------------------------------------------------------------------
         !zone DecodeEvent
 ; Reads the next packed event (command, instrument, duration with the tie flag, note) of track
@@ -568,35 +575,70 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         rts
 
 ; ---------------------------------------------------------------------------------------------
+        !zone StartVibrato
+; Triangle vibrato around the note: the step is the distance from the note to the next half
+; step, shifted right by parameter 2 (8 or more: none), and turns its sign every parameter 1
+; frames (0 counts as 1); the first swing lasts half as long, so the pitch swings around the
+; note.
+StartVibrato
+        lda EventVibratoHigh,x          ; worked out by the decode
+        bpl .fromNote
+        and #$7f
+        sta TrackVibratoStepHigh,x
+        lda EventVibratoLow,x
+        sta TrackVibratoStepLow,x
+        lda #0                          ; used up
+        sta EventVibratoHigh,x
+        beq .timing                     ; always
+.fromNote
+        ldy TrackNote,x
+        jsr NoteVibratoStep
+; A:Temp is the vibrato step; then the speed and the frames to the first turn.
+StoreVibratoStep
+        sta TrackVibratoStepHigh,x
+        lda Temp
+        sta TrackVibratoStepLow,x
+.timing
+        ldy EventCommand,x
+        lda CommandParam1 - COMMAND_BYTE,y
+        bne +
+        lda #1
++       sta TrackVibratoSpeed,x
+        lsr
+        adc #0
+        sta TrackEffectCounter,x
+        rts
+
+; ---------------------------------------------------------------------------------------------
         !zone StartCommand
 ; The event's command for track X. A continuous one replaces the running one unless it is the
 ; one already running; the pitch stays where it is (the note's, when the event started one) as
 ; the base of the new effect. The others act once.
-; A = the command byte: the continuous types (0 to 3) go to CommandType0 and leave A as it
-; was; the others act at once.
+; A = the command byte, Y = the command byte and A = its type behind the macro, which leaves the
+; continuous types (0 to 3); the others act at once.
         !macro ContinuousCommandType {
                 tay
                 lda CommandType - COMMAND_BYTE,y
                 cmp #COMMAND_ARPEGGIO + 1
                 bcs StartCommandOnce
-                sta CommandType0
-                tya
         }
 StartCommand
         +ContinuousCommandType
+        sta CommandType0
+        tya
         bcc .fold                       ; always
 StartCommandAfterNote
         +ContinuousCommandType
+        tya
         sta TrackCommand,x              ; the note has ended the running one
         lda #0                          ; the offset starts from the note's pitch
         sta TrackOffsetLow,x
         sta TrackOffsetHigh,x
-.started
-        lda CommandType0
+        lda CommandType - COMMAND_BYTE,y
+.started                                ; A = the type
         cmp #COMMAND_VIBRATO
-        bne +
-        jmp StartVibrato
-+       cmp #COMMAND_ARPEGGIO
+        beq StartVibrato
+        cmp #COMMAND_ARPEGGIO
         bne .return
         ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
@@ -698,40 +740,49 @@ StartCommandOnce
 .none
         rts
 
-        !zone StartVibrato
-; Triangle vibrato around the note: the step is the distance from the note to the next half
-; step, shifted right by parameter 2 (8 or more: none), and turns its sign every parameter 1
-; frames (0 counts as 1); the first swing lasts half as long, so the pitch swings around the
-; note.
-StartVibrato
-        lda EventVibratoHigh,x          ; worked out by the decode
-        bpl .fromNote
-        and #$7f
-        sta TrackVibratoStepHigh,x
-        lda EventVibratoLow,x
-        sta TrackVibratoStepLow,x
-        lda #0                          ; used up
-        sta EventVibratoHigh,x
-        beq .timing                     ; always
-.fromNote
-        ldy TrackNote,x
-        jsr NoteVibratoStep
-; A:Temp is the vibrato step; then the speed and the frames to the first turn.
-StoreVibratoStep
-        sta TrackVibratoStepHigh,x
-        lda Temp
-        sta TrackVibratoStepLow,x
-.timing
-        ldy EventCommand,x
-        lda CommandParam1 - COMMAND_BYTE,y
-        bne +
-        lda #1
-+       sta TrackVibratoSpeed,x
-        lsr
-        adc #0
-        sta TrackEffectCounter,x
+        !zone HardRestartLookAhead
+; Two frames before a row whose event track X starts (its tick counter is 0): when it is an untied
+; note of an instrument with the hard restart flag, the HR row's AD/SR are written and the gate
+; goes off, unless the instrument plays legato.
+HardRestartLookAhead
+        lda TrackFlags,x
+        bmi .return                     ; ended
+        inc WorkUnits
+        jsr DecodeEvent
+        bcs .return
+        lda EventNote,x
+        beq .return
+        cmp #NOTE_HOLD
+        bcs .return
+        ldy EventInstrument,x           ; below the instrument bytes: the byte read at its place,
+        cpy #INSTRUMENT_BYTE            ; the duration byte of a tied event
+        bcs +
+        cpy #TIED_DURATION_BYTE
+        bcs .return                     ; tied
+        ldy TrackInstrument,x
+        beq .return
++       lda InstrumentFlags - INSTRUMENT_BYTE,y
+        bpl .return                     ; no hard restart flag
+        sta TrackEnvelopeDirty,x        ; not 0: the hard restart flag
+        and #INSTRUMENT_LEGATO | (HR_ROWS - 1)
+        cmp #INSTRUMENT_LEGATO
+        bcs .legato                     ; the gate stays on into the note
+        tay
+        lda #GATE_OFF
+        sta TrackGateMask,x
+.row
+        lda HardRestartAD,y
+        sta TrackAD,x
+        lda HardRestartSR,y
+        sta TrackSR,x
+.return
         rts
+.legato
+        and #HR_ROWS - 1
+        tay
+        bcs .row                        ; always
 
+        !zone PrepareVibrato
 ; The end of a decode whose event has a command: when it brings a note with a vibrato and the
 ; decode is the hard restart frame's own (the frame before it has its early work, the frames
 ; after it the row's), the step is worked out now, for StartVibrato to take on the event's row
@@ -809,48 +860,6 @@ NoteVibratoStep
         sta Temp
 .done
         rts
-
-        !zone HardRestartLookAhead
-; Two frames before a row whose event track X starts (its tick counter is 0): when it is an untied
-; note of an instrument with the hard restart flag, the HR row's AD/SR are written and the gate
-; goes off, unless the instrument plays legato.
-HardRestartLookAhead
-        lda TrackFlags,x
-        bmi .return                     ; ended
-        inc WorkUnits
-        jsr DecodeEvent
-        bcs .return
-        lda EventNote,x
-        beq .return
-        cmp #NOTE_HOLD
-        bcs .return
-        ldy EventInstrument,x           ; below the instrument bytes: the byte read at its place,
-        cpy #INSTRUMENT_BYTE            ; the duration byte of a tied event
-        bcs +
-        cpy #TIED_DURATION_BYTE
-        bcs .return                     ; tied
-        ldy TrackInstrument,x
-        beq .return
-+       lda InstrumentFlags - INSTRUMENT_BYTE,y
-        bpl .return                     ; no hard restart flag
-        sta TrackEnvelopeDirty,x        ; not 0: the hard restart flag
-        and #INSTRUMENT_LEGATO | (HR_ROWS - 1)
-        cmp #INSTRUMENT_LEGATO
-        bcs .legato                     ; the gate stays on into the note
-        tay
-        lda #GATE_OFF
-        sta TrackGateMask,x
-.row
-        lda HardRestartAD,y
-        sta TrackAD,x
-        lda HardRestartSR,y
-        sta TrackSR,x
-.return
-        rts
-.legato
-        and #HR_ROWS - 1
-        tay
-        bcs .row                        ; always
 
 ; The frame code starts at a fixed place, whatever the size of the code in front of it, so that
 ; its taken branches cross pages (a cycle more each) where they did.
