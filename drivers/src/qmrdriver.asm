@@ -9,7 +9,8 @@
 ;                            pointer (written by the converter into saved songs)
 ;          Init, Stop,       player entry points and code
 ;          Update
-;          variables         per-track working variables, tempo and filter state
+;  $12C2   variables         per-track working variables, tempo and filter state (a fixed
+;                            place, whatever the code's size)
 ;  $135A   small tables      order list pointers, Init 2x16, HR 2x16, Instruments 6x32 (from
 ;                            $13A0), FreqLo (PAL frequency table, 96 notes from C-0, from $1460),
 ;                            Tempo 32, Commands 3x64 (from $14E0), FreqHi (from $15A0), sequence
@@ -44,6 +45,13 @@ Reserved
 CodeTop
         !source "player.asm"
 CodeEnd
+; The variables start at a fixed place, whatever the size of the code in front of them, so that
+; no per-track variable crosses a page (an indexed access across a page costs a cycle more).
+VARIABLES       = $12c2
+        !if * > VARIABLES {
+                !error "the code has outgrown its room in front of the variables"
+        }
+        !fill VARIABLES - *, 0
         !source "variables.asm"
         !source "tables.asm"
         !source "musicdata.asm"

@@ -78,6 +78,12 @@ EventInstrument         !fill TRACK_COUNT, 0    ; $A0 + instrument
 EventNote               !fill TRACK_COUNT, 0
 EventVibratoLow         !fill TRACK_COUNT, 0    ; the low byte of it
 
+; From TrackTickCounter to here the per-track variables lie TRACK_COUNT bytes apart: a page
+; starts on one of them or none of them crosses it (VARIABLES in qmrdriver.asm sees to it).
+        !if (>TrackTickCounter != >(EventVibratoLow + TRACK_COUNT - 1)) & (((>(EventVibratoLow + TRACK_COUNT - 1)) * $100 - TrackTickCounter) % TRACK_COUNT != 0) {
+                !error "a per-track variable crosses a page"
+        }
+
 NextWorkTrack           !byte 0         ; next track whose work of the next update is due, $FF: none
 SearchBudget            !byte 0         ; loops and empty sequences the order list search may still
                                         ; pass; set by Init, ORDER_SEARCH_BUDGET between searches
