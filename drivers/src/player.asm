@@ -106,6 +106,9 @@ EARLY_WORK_UNITS        = 2             ; events started per update before the n
 ; FilterActive bits
 FILTER_RUNS             = $80           ; the filter program has been started
 FILTER_HALTED           = $40           ; and has halted on a jump onto a jump row
+        !if FILTER_HALTED != FILTER_RUNS >> 1 {
+                !error "the filter program halts by shifting FILTER_RUNS right with the carry set"
+        }
 
 ; TrackFlags bits
 FLAG_ENDED              = $80           ; the order list has ended: the track stays silent
@@ -1053,6 +1056,10 @@ TrackFrameNext
         dex
         bmi FilterFrame                 ; on to the filter program and the SID writes
         jmp TrackFrame
+TrackFrameArpPitch                      ; the arpeggio between its steps
+        ldy TrackPitchIndex,x
+        bpl TrackFrameNext
+        jmp TrackFrameArpStep
 
 ; ---------------------------------------------------------------------------------------------
         !zone FilterFrame
@@ -1068,16 +1075,14 @@ FilterFrameRow
         lda FilterB,y
         and #$0f
         sta FilterDeltaLow
-        lda FilterC,y                   ; c + 1 frames
-        clc
-        adc #1
+        lda FilterC,y                   ; c + 1 frames: this one and c more
         sta FilterCount
         iny
         sty FilterRow
-        jmp .modulate
+        bne .modulate                   ; always: the row was below FILTER_ROWS
 .halt
-        lda #FILTER_RUNS | FILTER_HALTED
-        sta FilterActive
+        ror FilterActive                ; FILTER_RUNS becomes FILTER_RUNS | FILTER_HALTED (the
+                                        ; compare has set the carry)
         jmp WriteSID
 .row
         lda FilterRow
@@ -1121,13 +1126,14 @@ FilterFrameRow
         sta SID_FILTER_CONTROL
         iny
         sty FilterRow
-        jmp WriteSID
+        bne WriteSID                    ; always
 FilterFrame
         bit FilterActive
         bpl .done
         bvs .done                       ; halted
         lda FilterCount
         beq .row
+        dec FilterCount
 .modulate
         clc
         lda FilterCutoffLow
@@ -1142,7 +1148,6 @@ FilterFrame
         lda FilterCutoffLow
         lsr
         sta SID_FILTER_CUTOFF_LOW
-        dec FilterCount
 .done
 
 ; ---------------------------------------------------------------------------------------------
@@ -1269,10 +1274,6 @@ TrackFrameArpStep
         lda FreqHi,y
         adc TrackOffsetHigh,x
         jmp TrackFrameFrequencyOut
-TrackFrameArpPitch
-        ldy TrackPitchIndex,x
-        bmi TrackFrameArpStep
-        jmp TrackFrameNext
 .slide
         clc
         lda TrackOffsetLow,x
