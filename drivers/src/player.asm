@@ -542,12 +542,12 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         lda InstrumentPulse - INSTRUMENT_BYTE,y
         sta TrackPulseRow,x
         lda InstrumentFlags - INSTRUMENT_BYTE,y
+        and #INSTRUMENT_OSC_RESET | INSTRUMENT_FILTER
+        cmp #INSTRUMENT_FILTER          ; carry set: the filter program starts
         and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
         ora TrackFlags,x
         sta TrackFlags,x
-        lda InstrumentFlags - INSTRUMENT_BYTE,y
-        and #INSTRUMENT_FILTER
-        beq .commandAfterNote
+        bcc .commandAfterNote
         lda InstrumentFilter - INSTRUMENT_BYTE,y
         +StartFilter
 ; The event's command applies last: after a note that set the pitch to its note by
