@@ -83,6 +83,8 @@ SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 FrameTemp               = SequencePointer ; scratch of the track and filter frames: a decode
                                         ; sets the pointer before it reads
+Temp                    = OrderListPointer ; and StepHigh: the vibrato step being worked out,
+StepHigh                = OrderListPointer + 1 ; after the order list search
 
 JUMP_ROW                = $7f           ; wave, pulse, filter and tempo rows that jump
 PITCH_CHANGED           = $80           ; TrackPitchIndex: to be worked out anew
@@ -467,12 +469,7 @@ TrackRow
         dec TrackTickCounter,x
 .return
         rts
-TrackRowEvent                           ; the tick counter is 0
-        lda TrackFlags,x
-        bmi .ended
-        inc WorkUnits
-        lda HardRestartFrame            ; not 0: the hard restart look-ahead of this row has
-        bne .decoded                    ; decoded the event
+.decode
         jsr DecodeEvent
 TrackRowDecoded                         ; the event decoded; carry set: the order list has ended
         bcc .decoded
@@ -484,6 +481,12 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         sta TrackGateMask,x
         sta TrackEnvelopeDirty,x
 +       rts
+TrackRowEvent                           ; the tick counter is 0
+        lda TrackFlags,x
+        bmi .ended
+        inc WorkUnits
+        lda HardRestartFrame            ; 0: the row has had no hard restart look-ahead, which
+        beq .decode                     ; decodes the event
 .decoded
         lda TrackDuration,x
         sta TrackTickCounter,x
@@ -592,7 +595,7 @@ StartVibrato
         sta TrackVibratoStepLow,x
         lda #0                          ; used up
         sta EventVibratoHigh,x
-        beq .timing                     ; always
+        beq .speed                      ; always: Y = the command byte
 .fromNote
         ldy TrackNote,x
         jsr NoteVibratoStep
@@ -603,6 +606,7 @@ StoreVibratoStep
         sta TrackVibratoStepLow,x
 .timing
         ldy EventCommand,x
+.speed
         lda CommandParam1 - COMMAND_BYTE,y
         bne +
         lda #1

@@ -92,5 +92,3 @@ SearchBudget            !byte 0         ; loops and empty sequences the order li
 WorkUnits               !byte 0         ; events started or decoded in this update, weighted
 WorkLimit               !byte 0         ; EARLY_WORK_UNITS + the tracks that have not sounded yet
 CommandType0            !byte 0         ; type of the command being started
-StepHigh                !byte 0
-Temp                    !byte 0
