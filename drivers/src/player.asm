@@ -100,10 +100,12 @@ INSTRUMENT_BYTE         = $a0
 TIED_DURATION_BYTE      = $90
 DURATION_BYTE           = $80
 HIGHEST_NOTE            = NOTE_COUNT - 1
-FIRST_ROW_STARTED       = $fe           ; NextWorkTrack after Init
+FIRST_ROW_STARTED       = $fd           ; NextWorkTrack after Init
+STOPPED                 = $fe           ; NextWorkTrack before Init and after Stop
 ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
 EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits,
                                         ; one more for each track that has not sounded yet
+WORK_UNITS_BASE         = TRACK_COUNT - 1       ; WorkUnits at the start of an update, as X
 
 ; FilterActive bits
 FILTER_RUNS             = $80           ; the filter program has been started
@@ -131,6 +133,9 @@ INSTRUMENT_OSC_RESET    = $10
 
 GATE_ON                 = $ff
 GATE_OFF                = $fe
+        !if STOPPED != GATE_OFF {
+                !error "Stop sets NextWorkTrack with the GATE_OFF value"
+        }
         !if (GATE_ON & PITCH_CHANGED) == 0 {
                 !error "a new note marks its pitch with the GATE_ON value"
         }
@@ -171,7 +176,7 @@ Init
         lda InitVolume,y
         and #$0f
         sta MainVolume
-        lda #EARLY_WORK_UNITS + TRACK_COUNT
+        lda #WORK_UNITS_BASE + EARLY_WORK_UNITS + TRACK_COUNT
         sta WorkLimit
         lda #ORDER_SEARCH_BUDGET
         sta SearchBudget
@@ -187,43 +192,21 @@ Init
         sta TrackTickCounter,x
         dex
         bpl -
-        lda #FIRST_ROW_STARTED
+        lda #FIRST_ROW_STARTED          ; bit 7 set: playing
         sta NextWorkTrack
-        lda #$80
         sta PlayState
-        rts
-
-; ---------------------------------------------------------------------------------------------
-        !zone Stop
-; Stop: gates off, volume 0; updates do nothing until the next init.
-Stop
-        lda #0
-        sta PlayState
-        sta SID_MODE_VOLUME
-        ldx #TRACK_COUNT - 1
--       lda #GATE_OFF
-        sta TrackGateMask,x
-        ldy SIDChannelOffset,x
-        and TrackWaveform,x
-        sta SID + 4,y
-        dex
-        bpl -
         rts
 
 ; ---------------------------------------------------------------------------------------------
         !zone Update
 Update
-        bit PlayState
-        bpl .return
-        lda #0
-        sta WorkUnits
+        ldx #WORK_UNITS_BASE            ; the count of this update's work starts here; and X is
+        stx WorkUnits                   ; the first track of a plain frame
         ldy RowTimer
         beq .newRow
         dec RowTimer
         cpy HardRestartFrame
         beq .hardRestart
-.frame
-        ldx #TRACK_COUNT - 1
         jmp TrackFrame
 .hardRestart
         ldx NextWorkTrack               ; the tracks the last update left
@@ -231,7 +214,9 @@ Update
 -       +HardRestartLookAheadOf
         dex
         bpl -
-        bmi .frame
+.frame
+        ldx #TRACK_COUNT - 1
+        jmp TrackFrame
 .newRow
         ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
         bmi +                           ; command times the row that carries it
@@ -239,7 +224,7 @@ Update
         dex
         bpl -
 +       inx
-        bne .firstRow                   ; FIRST_ROW_STARTED
+        bne .firstRow                   ; FIRST_ROW_STARTED or STOPPED
         ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the
         ; start row. A held tempo replaces the program. The hard restart comes two frames
         ; before the next row, or one when the row lasts two.
@@ -268,14 +253,15 @@ Update
 +       sta HardRestartFrame
         lda DemoSyncNext                ; a demo sees the row's flag from this update on, also
         sta DemoSync                    ; when its track was started early
-        ldx #TRACK_COUNT - 1            ; as .frame, which the plain frame reaches without a jump
+        ldx #TRACK_COUNT - 1            ; as .frame
         jmp TrackFrame
-.return
-        rts
 ; The first update after Init, which has started every track's first event. A track that an
 ; editor has moved in between (its TrackFlags rewritten) gets the track state that Init leaves
-; and starts its event from the variables the editor has set.
+; and starts its event from the variables the editor has set. Before Init and after Stop every
+; update comes here and returns.
 .firstRow
+        inx
+        beq .return                     ; STOPPED: Stop's rts below
         ldx #TRACK_COUNT - 1
 -       lda TrackFlags,x
         and #FLAG_STARTED_AHEAD
@@ -306,6 +292,25 @@ Update
         dex
         bpl -
         bmi .tempo                      ; always
+
+; Stop: gates off, volume 0; updates do nothing until the next init: with the row timer at 0
+; every update takes the path of a new row, which returns for NextWorkTrack = STOPPED.
+Stop
+        lda #0
+        sta PlayState
+        sta SID_MODE_VOLUME
+        sta RowTimer
+        ldx #TRACK_COUNT - 1
+-       lda #GATE_OFF
+        sta NextWorkTrack               ; STOPPED
+        sta TrackGateMask,x
+        ldy SIDChannelOffset,x
+        and TrackWaveform,x
+        sta SID + 4,y
+        dex
+        bpl -
+.return
+        rts
 
 ; The row code starts at a fixed place too, whatever the size of the code in front of it.
 ROW_CODE                = $0a96

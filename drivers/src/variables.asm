@@ -84,11 +84,13 @@ EventVibratoLow         !fill TRACK_COUNT, 0    ; the low byte of it
                 !error "a per-track variable crosses a page"
         }
 
-NextWorkTrack           !byte 0         ; next track whose work of the next update is due, $FF: none
+NextWorkTrack           !byte STOPPED   ; next track whose work of the next update is due, $FF: none
 SearchBudget            !byte 0         ; loops and empty sequences the order list search may still
                                         ; pass; set by Init, ORDER_SEARCH_BUDGET between searches
 
 ; Scratch bytes of one update.
-WorkUnits               !byte 0         ; events started or decoded in this update, weighted
-WorkLimit               !byte 0         ; EARLY_WORK_UNITS + the tracks that have not sounded yet
+WorkUnits               !byte 0         ; WORK_UNITS_BASE + the events started or decoded in this
+                                        ; update, weighted
+WorkLimit               !byte 0         ; WORK_UNITS_BASE + EARLY_WORK_UNITS + the tracks that have
+                                        ; not sounded yet
 CommandType0            !byte 0         ; type of the command being started

@@ -72,6 +72,36 @@ namespace DriverTest
         EXPECT_EQ(player.GetSidRegisters(), stopped);
     }
 
+    // Stop holds the updates until the next init (the driver's design, section 3), and that init
+    // starts the song afresh: whichever frame of a row the stop came in, also with the next row's
+    // work begun for some tracks, the frames after it are those of the song played from its init.
+    TEST(PlayerInit, InitAfterStopPlaysTheSongFromItsStart)
+    {
+        TestSong song = SongWithInstrument();
+        song.Sequence(0, { 0xa1, 0x80, 0x30, 0x32, 0x34, 0x7f });   // every track, a note every row
+        const std::size_t frames = 20;
+        const Playback::PlaybackRun fresh = song.Play(frames);
+        const Playback::DriverEntryPoints entry{ song.Descriptor().InitAddress(), song.Descriptor().UpdateAddress() };
+        for (int stopAfter = 1; stopAfter <= 7; ++stopAfter)
+        {
+            Playback::CorePlayer player(song.Image(), entry);
+            ASSERT_TRUE(player.Init().Succeeded());
+            for (int frame = 0; frame < stopAfter; ++frame)
+                ASSERT_TRUE(player.Update().Succeeded());
+            ASSERT_TRUE(player.Cpu().Call(song.Descriptor().StopAddress(), 0, Playback::CorePlayer::UpdateCycleLimit).Succeeded());
+            const Playback::SidRegisters stopped = player.GetSidRegisters();
+            for (int frame = 0; frame < 3; ++frame)
+                ASSERT_TRUE(player.Update().Succeeded());
+            EXPECT_EQ(player.GetSidRegisters(), stopped) << "stopped after " << stopAfter;
+            ASSERT_TRUE(player.Init().Succeeded());
+            for (std::size_t frame = 0; frame < frames; ++frame)
+            {
+                ASSERT_TRUE(player.Update().Succeeded());
+                EXPECT_EQ(player.GetSidRegisters(), fresh.m_Frames[frame]) << "stopped after " << stopAfter << ", frame " << frame;
+            }
+        }
+    }
+
     // The player begins the next row's work for some tracks after the SID writes of the frame
     // before the row. A stop in between must still release the waveform that is sounding, not
     // the test bit of the oscillator reset that the next row's note brings.
