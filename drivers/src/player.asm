@@ -486,6 +486,17 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         sta TrackGateMask,x
         sta TrackEnvelopeDirty,x
 +       rts
+.off
+        lda #GATE_OFF                   ; note off
+        cmp TrackGateMask,x
+        beq .hold                       ; off already: the registers stay as they are
+        sta TrackGateMask,x
+        sta TrackEnvelopeDirty,x
+.hold
+        jmp .command
+.firstNote
+        dec WorkLimit                   ; the track's first note: its frames cost more from now on
+        bne .sounding                   ; always: EARLY_WORK_UNITS at least are left
 TrackRowEvent                           ; the tick counter is 0
         lda TrackFlags,x
         bmi .ended
@@ -505,15 +516,7 @@ TrackRowEvent                           ; the tick counter is 0
         sta TrackFlags,x
         ldy #0                          ; not tied: a tie has no instrument byte
 +       lda EventNote,x                 ; Y = the byte at the instrument's place
-        bne .note
-        lda #GATE_OFF                   ; note off
-        cmp TrackGateMask,x
-        beq .hold                       ; off already: the registers stay as they are
-        sta TrackGateMask,x
-        sta TrackEnvelopeDirty,x
-.hold
-        jmp .command
-.note
+        beq .off
         cmp #NOTE_HOLD
         beq .hold
         clc
@@ -532,9 +535,9 @@ TrackRowEvent                           ; the tick counter is 0
         lda TrackFlags,x
         ora #FLAG_SOUNDING
         cmp TrackFlags,x
-        beq +
-        dec WorkLimit                   ; the track's first note: its frames cost more from now on
-+       and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
+        bne .firstNote
+.sounding
+        and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
         sta TrackFlags,x
         ldy TrackInstrument,x
         beq .commandAfterNote
