@@ -878,7 +878,7 @@ NoteVibratoStep
 
 ; The frame code starts at a fixed place, whatever the size of the code in front of it, so that
 ; its taken branches cross pages (a cycle more each) where they did.
-FRAME_CODE              = $0e91
+FRAME_CODE              = $0e94
         !if * > FRAME_CODE {
                 !error "the code in front of the frame code has outgrown its room"
         }
@@ -921,9 +921,8 @@ TrackFrame
         lda TrackFlags,x                ; the wave program starts on the next frame
         and #!FLAG_TEST_FRAME & $ff
         sta TrackFlags,x
-        lda #TEST_AND_GATE
+        lda #TEST_AND_GATE              ; the note start has marked the envelope to be written
         sta TrackWaveform,x
-        sta TrackEnvelopeDirty,x
         jmp TrackFramePulse
 .wave
         ldy TrackWaveRow,x
