@@ -115,8 +115,8 @@ FILTER_HALTED           = $40           ; and has halted on a jump onto a jump r
         }
 
 ; TrackFlags bits
-FLAG_ENDED              = $80           ; the order list has ended: the track stays silent
-FLAG_SOUNDING           = $40           ; a note has started: the programs run
+FLAG_SOUNDING           = $80           ; a note has started: the programs run
+FLAG_ENDED              = $40           ; the order list has ended: the track stays silent
 FLAG_PERSISTENT_ADSR    = $20           ; AD/SR from a persistent ADSR command
 FLAG_TEST_FRAME         = $10           ; oscillator reset: this frame writes the test bit
 FLAG_STARTED_AHEAD      = $04           ; Init has started the first event; the tick counter waits
@@ -499,6 +499,7 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         bne .sounding                   ; always: EARLY_WORK_UNITS at least are left
 TrackRowEvent                           ; the tick counter is 0
         lda TrackFlags,x
+        asl                             ; FLAG_ENDED
         bmi .ended
         inc WorkUnits
         lda HardRestartFrame            ; 0: the row has had no hard restart look-ahead, which
@@ -761,7 +762,8 @@ StartCommandOnce
 ; goes off, unless the instrument plays legato.
 HardRestartLookAhead
         lda TrackFlags,x
-        bmi .return                     ; ended
+        asl                             ; FLAG_ENDED
+        bmi .return
         inc WorkUnits
         jsr DecodeEvent
         bcs .return
@@ -903,20 +905,20 @@ TrackFrameWaveCases
         ora #FLAG_WAVE_HALTED
         sta TrackFlags,x
         jmp TrackFramePulse
+        !byte 0                         ; keeps the frame code's branches where they are
 .keepWaveform                           ; waveform $00 keeps the one playing; the row
         lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
         bne .note
         beq .nextWaveRow
 TrackFrame
         lda TrackFlags,x
-        asl
-        bmi +
+        bmi +                           ; FLAG_SOUNDING
         dex                             ; no note yet: on to the next track
         bpl TrackFrame
         jmp FilterFrame
-+       and #(FLAG_TEST_FRAME | FLAG_WAVE_HALTED) << 1
++       and #FLAG_TEST_FRAME | FLAG_WAVE_HALTED
         beq .wave
-        and #FLAG_WAVE_HALTED << 1
+        and #FLAG_WAVE_HALTED
         bne TrackFramePulse
         lda TrackFlags,x                ; the wave program starts on the next frame
         and #!FLAG_TEST_FRAME & $ff
