@@ -925,7 +925,7 @@ TrackFrame
         sta TrackFlags,x
         lda #TEST_AND_GATE              ; the note start has marked the envelope to be written
         sta TrackWaveform,x
-        jmp TrackFramePulse
+        jmp TrackFramePulseStart
 .wave
         ldy TrackWaveRow,x
         lda WaveControl,y
@@ -1005,6 +1005,7 @@ TrackFramePulseRow
         lda TrackFlags,x
         lsr                             ; FLAG_PULSE_HALTED
         bcs TrackFrameCommand
+TrackFramePulseStart                    ; a note's first frame: no modulation runs, none has halted
         ldy TrackPulseRow,x
         lda PulseA,y
         bmi .set
