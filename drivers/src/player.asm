@@ -217,23 +217,22 @@ Update
 .frame
         ldx #TRACK_COUNT - 1
         jmp TrackFrame
-.newRow
-        ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
-        bmi +                           ; command times the row that carries it
+.rows                                   ; the tracks the last update left
 -       +TrackRowOf
         dex
         bpl -
-+       inx
+        bmi .tempo                      ; always
+.newRow
+        ldx NextWorkTrack               ; every track's row before the tempo, so that a tempo
+        bpl .rows                       ; command times the row that carries it
+        inx
         bne .firstRow                   ; FIRST_ROW_STARTED or STOPPED
         ; The tempo row gives the frames of the new sequence row (value + 1); $7F wraps to the
         ; start row. A held tempo replaces the program. The hard restart comes two frames
         ; before the next row, or one when the row lasts two.
 .tempo
         lda TempoHold
-        bpl .program
-        and #$7f
-        bpl .timer                      ; always
-.program
+        bmi .held
         ldx TempoRow
         lda Tempo,x
         cmp #JUMP_ROW
@@ -292,6 +291,9 @@ Update
         dex
         bpl -
         bmi .tempo                      ; always
+.held
+        and #$7f
+        bpl .timer                      ; always
 
 ; Stop: gates off, volume 0; updates do nothing until the next init: with the row timer at 0
 ; every update takes the path of a new row, which returns for NextWorkTrack = STOPPED.
