@@ -394,11 +394,7 @@ NextSequence
         ldy #0                          ; the cursor is set behind the event
         lda (SequencePointer),y
         cmp #SEQUENCE_END
-        bne .found
-        dec SearchBudget
-        beq .end
-        jsr NextSequence
-        jmp .restore
+        beq .empty
 .found                                  ; A = the event's first byte
         sta EventCommand,x
         cmp #COMMAND_BYTE
@@ -436,6 +432,11 @@ NextSequence
         sta TrackSequenceCursor,x       ; carry clear from the compares
 .return
         rts
+.empty                                  ; an empty sequence: the search goes on behind it
+        dec SearchBudget
+        beq .end
+        jsr NextSequence
+        jmp .restore
 
 ; The pitch index of track X is to be worked out anew (a note, wave note or arpeggio value
 ; changed).
