@@ -108,10 +108,10 @@ EARLY_WORK_UNITS        = 2             ; events started per update before the n
 WORK_UNITS_BASE         = TRACK_COUNT - 1       ; WorkUnits at the start of an update, as X
 
 ; FilterActive bits
-FILTER_RUNS             = $80           ; the filter program has been started
-FILTER_HALTED           = $40           ; and has halted on a jump onto a jump row
+FILTER_RUNS             = $80           ; the filter program has been started and runs
+FILTER_HALTED           = $40           ; instead: it has halted on a jump onto a jump row
         !if FILTER_HALTED != FILTER_RUNS >> 1 {
-                !error "the filter program halts by shifting FILTER_RUNS right with the carry set"
+                !error "the filter program halts by shifting FILTER_RUNS right"
         }
 
 ; TrackFlags bits
@@ -1098,9 +1098,9 @@ FilterFrameRow
         sty FilterRow
         bne .modulate                   ; always: the row was below FILTER_ROWS
 .halt
-        ror FilterActive                ; FILTER_RUNS becomes FILTER_RUNS | FILTER_HALTED (the
-                                        ; compare has set the carry)
-        jmp WriteSID
+        lsr FilterActive                ; FILTER_RUNS becomes FILTER_HALTED: the frames after it
+        jmp WriteSID                    ; look at one bit
+        !fill 2, 0                      ; keeps the frame code behind FilterFrame where it is
 .row
         lda FilterRow
         and #FILTER_ROWS - 1
@@ -1146,8 +1146,7 @@ FilterFrameRow
         bne WriteSID                    ; always
 FilterFrame
         bit FilterActive
-        bpl .done
-        bvs .done                       ; halted
+        bpl .done                       ; not started, or halted
         lda FilterCount
         beq .row
         dec FilterCount
