@@ -603,14 +603,13 @@ StartVibrato
         bpl .fromNote
         and #$7f
         sta TrackVibratoStepHigh,x
+        sta EventVibratoHigh,x          ; used up: bit 7 clear
         lda EventVibratoLow,x
         sta TrackVibratoStepLow,x
-        lda #0                          ; used up
-        sta EventVibratoHigh,x
-        beq .speed                      ; always: Y = the command byte
+        bcs .speed                      ; always: carry set by the type compare; Y = the command byte
 .fromNote
         ldy TrackNote,x
-        jsr NoteVibratoStep
+        jsr NoteVibratoStepY
 ; A:Temp is the vibrato step; then the speed and the frames to the first turn.
 StoreVibratoStep
         sta TrackVibratoStepHigh,x
@@ -822,7 +821,7 @@ PrepareVibrato
         adc TrackTranspose,x
         +Saturate
         tay
-        jsr NoteVibratoStep
+        jsr NoteVibratoStepY
         ora #$80
         sta EventVibratoHigh,x
         lda Temp
@@ -835,6 +834,7 @@ PrepareVibrato
 ; command.
 NoteVibratoStep
         tya
+NoteVibratoStepY                        ; entry with N = the sign of Y, from the caller's load
         bpl +
         ldy #0
 +       cpy #HIGHEST_NOTE               ; the top note takes the step below it
