@@ -83,8 +83,8 @@ SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
 FrameTemp               = SequencePointer ; scratch of the track and filter frames: a decode
                                         ; sets the pointer before it reads
-Temp                    = OrderListPointer ; and StepHigh: the vibrato step being worked out,
-StepHigh                = OrderListPointer + 1 ; after the order list search
+Temp                    = OrderListPointer ; and StepHigh: scratch of the row work (the vibrato
+StepHigh                = OrderListPointer + 1 ; step, a note's flags), after the order list search
 
 JUMP_ROW                = $7f           ; wave, pulse, filter and tempo rows that jump
 PITCH_CHANGED           = $80           ; TrackPitchIndex: to be worked out anew
@@ -542,9 +542,9 @@ TrackRowEvent                           ; the tick counter is 0
         bne .firstNote
 .sounding
         and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
-        sta TrackFlags,x
         ldy TrackInstrument,x
-        beq .commandAfterNote
+        beq .noInstrument
+        sta Temp                        ; the flags, to take the oscillator reset below
         and #FLAG_PERSISTENT_ADSR
         bne .persistent
         lda InstrumentAD - INSTRUMENT_BYTE,y
@@ -560,7 +560,7 @@ TrackRowEvent                           ; the tick counter is 0
         and #INSTRUMENT_OSC_RESET | INSTRUMENT_FILTER
         cmp #INSTRUMENT_FILTER          ; carry set: the filter program starts
         and #INSTRUMENT_OSC_RESET       ; the same bit as FLAG_TEST_FRAME
-        ora TrackFlags,x
+        ora Temp
         sta TrackFlags,x
         bcc .commandAfterNote
         lda InstrumentFilter - INSTRUMENT_BYTE,y
@@ -572,6 +572,9 @@ TrackRowEvent                           ; the tick counter is 0
         cmp #COMMAND_BYTE
         bcs StartCommandAfterNote
         rts
+.noInstrument
+        sta TrackFlags,x
+        bcs .commandAfterNote           ; always: carry set by the compare with TrackFlags
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
