@@ -499,7 +499,8 @@ TrackRowDecoded                         ; the event decoded; carry set: the orde
         jmp .command
 .firstNote
         dec WorkLimit                   ; the track's first note: its frames cost more from now on
-        bne .sounding                   ; always: EARLY_WORK_UNITS at least are left
+        ora #FLAG_SOUNDING
+        bmi .sounding                   ; always
 TrackRowEvent                           ; the tick counter is 0
         lda TrackFlags,x
         asl                             ; FLAG_ENDED
@@ -537,9 +538,7 @@ TrackRowEvent                           ; the tick counter is 0
         sta TrackEnvelopeDirty,x
         sta TrackPitchIndex,x           ; GATE_ON has PITCH_CHANGED set: the pitch anew
         lda TrackFlags,x
-        ora #FLAG_SOUNDING
-        cmp TrackFlags,x
-        bne .firstNote
+        bpl .firstNote                  ; FLAG_SOUNDING
 .sounding
         and #!(FLAG_TEST_FRAME | FLAG_WAVE_HALTED | FLAG_PULSE_HALTED) & $ff
         ldy TrackInstrument,x
@@ -574,12 +573,12 @@ TrackRowEvent                           ; the tick counter is 0
         rts
 .noInstrument
         sta TrackFlags,x
-        bcs .commandAfterNote           ; always: carry set by the compare with TrackFlags
+        bcc .commandAfterNote           ; always: carry clear from the tie test
 .persistent
         lda TrackPersistentAD,x
         sta TrackAD,x
         lda TrackPersistentSR,x
-        bcs .programs                   ; always: carry set by the compare with TrackFlags
+        bcc .programs                   ; always: carry clear from the tie test
 .tied
         +PitchChanged
         lda EventCommand,x
