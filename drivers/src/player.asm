@@ -315,7 +315,7 @@ Stop
         rts
 
 ; The row code starts at a fixed place too, whatever the size of the code in front of it.
-ROW_CODE                = $0a96
+ROW_CODE                = $0a90
         !if * > ROW_CODE {
                 !error "the code in front of the row code has outgrown its room"
         }
@@ -340,32 +340,45 @@ DecodeEvent
         bne .found
         inc WorkUnits                   ; the order list and a new sequence: twice the work
 
-; Reads the order list on to the next sequence and decodes its first event. SearchBudget holds
-; ORDER_SEARCH_BUDGET between searches: a search that passes a loop or an empty sequence counts
-; it down and sets it back on its way out.
+; The order list bytes from Y on up to a sequence number (on to .sequence), an end mark or a loop
+; (on to .endOrLoop, with the loop's target to read in the next byte).
+        !macro ReadOrderList .sequence, .end, .endOrLoop {
+.read
+                lda (OrderListPointer),y
+                bpl .sequence
+                iny
+                beq .end                ; ran off the slot without an end mark
+                cmp #ORDER_END
+                bcs .endOrLoop
+                sbc #NO_TRANSPOSITION - 1       ; carry clear
+                sta TrackTranspose,x
+                bvc .read               ; always: $80-$FD less $A0 cannot overflow
+        }
+
+; Reads the order list on to the next sequence and decodes its first event. The first loop of a
+; search goes on at its target; SearchBudget holds ORDER_SEARCH_BUDGET between searches: a
+; search that passes another loop or an empty sequence counts it down and sets it back on its
+; way out.
 NextSequence
         lda OrderListPointersLow,x
         sta OrderListPointer
         lda OrderListPointersHigh,x
         sta OrderListPointer + 1
         ldy TrackOrderIndex,x
-.read
+        +ReadOrderList .sequence, .end, .firstLoop
+.firstLoop
+        beq .end
         lda (OrderListPointer),y
-        bpl .sequence
-        iny
-        beq .end                        ; ran off the slot without an end mark
-        cmp #ORDER_END
-        bcs .endOrLoop
-        sbc #NO_TRANSPOSITION - 1       ; carry clear
-        sta TrackTranspose,x
-        bvc .read                       ; always: $80-$FD less $A0 cannot overflow
+        tay
+.readLooped
+        +ReadOrderList .sequence, .end, .endOrLoop
 .endOrLoop
         beq .end
         lda (OrderListPointer),y
         tay
         dec SearchBudget
         beq .end
-        jsr .read
+        jsr .readLooped
 .restore
         lda #ORDER_SEARCH_BUDGET        ; keeps the carry
         sta SearchBudget
@@ -763,7 +776,9 @@ StartCommandOnce
         !zone HardRestartLookAhead
 ; Two frames before a row whose event track X starts (its tick counter is 0): when it is an untied
 ; note of an instrument with the hard restart flag, the HR row's AD/SR are written and the gate
-; goes off, unless the instrument plays legato.
+; goes off, unless the instrument plays legato. The early exits branch back to the rts in front.
+.return
+        rts
 HardRestartLookAhead
         lda TrackFlags,x
         asl                             ; FLAG_ENDED
@@ -796,7 +811,6 @@ HardRestartLookAhead
         sta TrackAD,x
         lda HardRestartSR,y
         sta TrackSR,x
-.return
         rts
 .legato
         and #HR_ROWS - 1
