@@ -668,12 +668,11 @@ StartCommandAfterNote
         sta TrackOffsetLow,x
         sta TrackOffsetHigh,x
         lda CommandType - COMMAND_BYTE,y
-.started                                ; A = the type
+.started                                ; A = the type, Y = the command byte
         cmp #COMMAND_VIBRATO
         beq StartVibrato
         cmp #COMMAND_ARPEGGIO
         bne .return
-        ldy EventCommand,x
         lda CommandParam2 - COMMAND_BYTE,y
         and #ARP_ROWS - 1
         sta TrackArpRow,x
@@ -681,6 +680,9 @@ StartCommandAfterNote
         sta TrackEffectCounter,x
 .return
         rts
+.foldStarted
+        ldy EventCommand,x
+        bne .started                    ; always: a command byte
 .fold
         cmp TrackCommand,x
         beq .return
@@ -698,7 +700,7 @@ StartCommandAfterNote
         sta TrackOffsetHigh,x
         lda CommandType0
         cmp #COMMAND_VIBRATO
-        bne .started
+        bne .foldStarted
         jsr NoteVibratoStep             ; around the pitch where it is
         jmp StoreVibratoStep
 StartCommandOnce
