@@ -1133,18 +1133,15 @@ FilterFrameRow
         cmp #JUMP_ROW
         beq .halt
 +       tax                             ; the row's 12-bit value in the form of the cutoff:
-        lda FilterB,y                   ; bits 4-11 in A, bits 0-3 in FilterB
-        lsr
-        lsr
-        lsr
-        lsr
-        sta FrameTemp
-        txa
+        eor FilterB,y                   ; bits 4-11 in A, bits 0-3 in FilterB: A's low nibble
+        and #$0f                        ; below the high nibble of B, then the two nibbles
+        eor FilterB,y                   ; swap places
         asl
+        adc #$80
+        rol
         asl
-        asl
-        asl
-        ora FrameTemp
+        adc #$80
+        rol
         cpx #$80
         bcc .modulation
         sta FilterCutoffHigh
