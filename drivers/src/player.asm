@@ -29,17 +29,20 @@ SID_REGISTER_COUNT      = 25
 
 ; A = the frequency table index of track X's pitch: the wave program's note (relative to the
 ; played note or absolute) plus the arpeggio's half steps, held within the table. The rare
-; cases lie behind the straight path of a relative note within the table.
-        !macro PitchIndex {
+; cases lie behind the straight path of a relative note within the table. With .arpeggio 0 the
+; half steps are left out: they are 0 while no continuous command runs (its end clears them).
+        !macro PitchIndex .arpeggio {
                 lda TrackWaveNote,x
                 bpl .relative
                 and #$7f
                 bpl .added              ; always
 .lowest         lda #0
                 beq .inTable            ; always
+        !if .arpeggio {
 .overflow       bpl .lowest             ; two negative values wrapped
                 lda #HIGHEST_NOTE
                 bne .inTable            ; always
+        }
 .relative
                 cmp #$60                ; $60-$7F count down from the note
                 bcc +                   ; carry clear
@@ -48,9 +51,11 @@ SID_REGISTER_COUNT      = 25
 +               adc TrackNote,x
                 +Saturate
 .added
+        !if .arpeggio {
                 clc
                 adc TrackArpValue,x
                 bvs .overflow
+        }
                 cmp #NOTE_COUNT
                 bcc .inTable
                 asl                     ; bit 7: below the table
@@ -81,8 +86,8 @@ SID_REGISTER_COUNT      = 25
 
 SequencePointer         = $fb           ; and $fc: the sequence being read
 OrderListPointer        = $fd           ; and $fe: the order list being read
-FrameTemp               = SequencePointer ; scratch of the track and filter frames: a decode
-                                        ; sets the pointer before it reads
+FrameTemp               = SequencePointer ; scratch of the track and filter frames, with
+                                        ; FrameTemp + 1: a decode sets the pointer before it reads
 Temp                    = OrderListPointer ; and StepHigh: scratch of the row work (the vibrato
 StepHigh                = OrderListPointer + 1 ; step, a note's flags), after the order list search
 
@@ -908,29 +913,58 @@ FRAME_CODE              = $0e94
         !fill FRAME_CODE - *, 0
 
 ; ---------------------------------------------------------------------------------------------
-        !zone PitchIndex
-; Y = the frequency table index of track X's pitch.
-PitchIndex
-        +PitchIndex
-        tay
-        rts
-
-; ---------------------------------------------------------------------------------------------
         !zone TrackFrame
 ; One frame of each track, X = 2 down to 0: wave program, pulse program, continuous command,
-; pitch; then the filter program and the SID registers. The wave program's rare cases lie in
-; front of the routine, within a branch of it.
+; pitch; then the filter program and the SID registers. The wave program's jump rows and rare
+; cases lie in front of the routine, within a branch of it.
 TrackFrameWaveCases
+.pauses                                 ; Y = a pause row that the jump row FrameTemp jumps back
+        sty FrameTemp + 1               ; to: when only pause rows lie between them, nothing
+-       iny                             ; changes any more, and the program halts
+        cpy FrameTemp
+        beq .halt
+        lda WaveControl,y
+        ora WaveNote,y
+        beq -
+        ldy FrameTemp + 1
+        jmp .nextWaveRow
 .halt
         lda TrackFlags,x
         ora #FLAG_WAVE_HALTED
         sta TrackFlags,x
         jmp TrackFramePulse
-        !byte 0                         ; keeps the frame code's branches where they are
+.jump                                   ; Y = the jump row
+        sty FrameTemp
+        lda WaveNote,y
+        tay
+        lda WaveControl,y
+        beq .keepAfterJump
+        cmp #JUMP_ROW
+        beq .halt                       ; a jump onto a jump row halts the program
+        dec FrameTemp
+        cpy FrameTemp
+        bne .row
+        ; A row that the jump behind it repeats every frame: once it leaves waveform and note
+        ; as they are, every later frame does the same, and the program halts.
+        cmp TrackWaveform,x
+        bne .row
+        lda WaveNote,y
+        cmp TrackWaveNote,x
+        beq .halt
+        cmp #$80
+        beq .halt
+        bne .note                       ; always
+.keepAfterJump
+        lda WaveNote,y
+        bne .note
+        cpy FrameTemp                   ; a pause row jumped back to
+        bcc .pauses
+        bcs .nextWaveRow                ; always
 .keepWaveform                           ; waveform $00 keeps the one playing; the row
         lda WaveNote,y                  ; {$00, $00} pauses the program for a frame
         bne .note
-        beq .nextWaveRow
+        beq .nextWaveRow                ; always
+        !fill 5, 0                      ; keeps the frame code's branches where they are
 TrackFrame
         lda TrackFlags,x
         bmi +                           ; FLAG_SOUNDING
@@ -952,27 +986,7 @@ TrackFrame
         lda WaveControl,y
         beq .keepWaveform
         cmp #JUMP_ROW
-        bne .row
-        sty FrameTemp                   ; the jump row
-        lda WaveNote,y
-        tay
-        lda WaveControl,y
-        beq .keepWaveform
-        cmp #JUMP_ROW
-        beq .halt                       ; a jump onto a jump row halts the program
-        dec FrameTemp
-        cpy FrameTemp
-        bne .row
-        ; A row that the jump behind it repeats every frame: once it leaves waveform and note
-        ; as they are, every later frame does the same, and the program halts.
-        cmp TrackWaveform,x
-        bne .row
-        lda WaveNote,y
-        cmp #$80
-        beq .halt
-        cmp TrackWaveNote,x
-        beq .halt
-        bne .note                       ; always
+        beq .jump
 .row
         cmp TrackWaveform,x
         beq +
@@ -1071,11 +1085,11 @@ TrackFramePulseStart                    ; a note's first frame: no modulation ru
 
         !zone TrackFramePitch
 ; Without a continuous command: the frequency is worked out anew only when a note, wave note or
-; arpeggio value has changed; the offset counts only while a command runs.
+; arpeggio value has changed; the offset and the arpeggio count only while a command runs.
 TrackFramePitch
         ldy TrackPitchIndex,x
         bpl TrackFrameNext
-        +PitchIndex
+        +PitchIndex 0
         sta TrackPitchIndex,x
         tay
         lda FreqLo,y
@@ -1091,10 +1105,6 @@ TrackFrameNext
         dex
         bmi FilterFrame                 ; on to the filter program and the SID writes
         jmp TrackFrame
-TrackFrameArpPitch                      ; the arpeggio between its steps
-        ldy TrackPitchIndex,x
-        bpl TrackFrameNext
-        jmp TrackFrameArpStep
 
 ; ---------------------------------------------------------------------------------------------
         !zone FilterFrame
@@ -1264,7 +1274,7 @@ EarlyWork
 ; The running continuous command of track X (A = its command byte), then the frequency: from the
 ; pitch index, worked out anew only when a note, wave note or arpeggio value has changed, plus
 ; the offset, which the command moves (TrackFrameOffset). The arpeggio keeps the offset it
-; started with (TrackFrameArpPitch). Out of line: most frames run no command.
+; started with. Out of line: most frames run no command.
 TrackFrameContinuous
         tay                             ; types 0 to 3
         lda CommandType - COMMAND_BYTE,y
@@ -1319,7 +1329,9 @@ TrackFrameArpStep
         lda TrackEffectCounter,x        ; 3: arpeggio
         beq +
         dec TrackEffectCounter,x
-        jmp TrackFrameArpPitch
+        ldy TrackPitchIndex,x           ; between its steps
+        bmi TrackFrameArpStep
+        jmp TrackFrameNext
 +       lda CommandParam1 - COMMAND_BYTE,y
         sta TrackEffectCounter,x
         ldy TrackArpRow,x
@@ -1371,3 +1383,11 @@ TrackFrameArpStep
         sta TrackOffsetLow,x
         sta TrackOffsetHigh,x
         jmp TrackFrameOffset
+
+; ---------------------------------------------------------------------------------------------
+        !zone PitchIndex
+; Y = the frequency table index of track X's pitch.
+PitchIndex
+        +PitchIndex 1
+        tay
+        rts
