@@ -80,6 +80,33 @@ namespace DriverTest
         EXPECT_EQ(Frequencies(run, 0, 0, 6), Notes({ 0x3c, 0x3c, 0x3c, 0x30, 0x37, 0x37, 0x37 }));
     }
 
+    TEST(PlayerWaveProgram, LoopBackOntoAPauseRowRunsOnWhileARowInItChangesSomething)
+    {
+        // A jump back onto a pause row repeats the rows up to the jump; only when all of them
+        // are pauses does nothing change any more. A note or a waveform between keeps the loop
+        // sounding as it runs, frame by frame.
+        struct Case
+        {
+            const char* m_Name;
+            std::vector<std::vector<std::uint8_t>> m_Rows;
+            std::vector<std::uint8_t> m_Controls;
+            std::vector<int> m_Notes;
+        };
+        const std::vector<Case> cases = {
+            { "notes", { { 0x41, 0x00 }, { 0x00, 0x00 }, { 0x00, 0x07 }, { 0x00, 0x0c }, { 0x7f, 0x02 } },
+              std::vector<std::uint8_t>(9, 0x41), { 0x30, 0x30, 0x37, 0x3c, 0x3c, 0x37, 0x3c, 0x3c, 0x37 } },
+            { "waveforms", { { 0x41, 0x00 }, { 0x00, 0x00 }, { 0x21, 0x00 }, { 0x41, 0x00 }, { 0x7f, 0x02 } },
+              { 0x41, 0x41, 0x21, 0x41, 0x41, 0x21, 0x41, 0x41, 0x21 }, std::vector<int>(9, 0x30) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_Name);
+            const Playback::PlaybackRun run = ProgramSong(c.m_Rows, {}).Play(9);
+            EXPECT_EQ(Controls(run, 9), c.m_Controls);
+            EXPECT_EQ(Frequencies(run, 0, 0, 8), Notes(c.m_Notes));
+        }
+    }
+
     TEST(PlayerWaveProgram, PauseRowsLeaveTheGateMaskAndTheSlideWorking)
     {
         // A note off during the pause clears the gate of the kept waveform; a slide goes on
