@@ -107,7 +107,8 @@ DURATION_BYTE           = $80
 HIGHEST_NOTE            = NOTE_COUNT - 1
 FIRST_ROW_STARTED       = $fd           ; NextWorkTrack after Init
 STOPPED                 = $fe           ; NextWorkTrack before Init and after Stop
-ORDER_SEARCH_BUDGET     = 3             ; loops and empty sequences passed in one search
+ORDER_SEARCH_BUDGET     = 3             ; a search counts the loops after its first one and the empty
+                                        ; sequences it meets: at the third the track ends
 EARLY_WORK_UNITS        = 2             ; events started per update before the next one's work waits,
                                         ; one more for each track that has not sounded yet
 WORK_UNITS_BASE         = TRACK_COUNT - 1       ; WorkUnits at the start of an update, as X
